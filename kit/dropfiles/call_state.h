@@ -1,0 +1,102 @@
+#pragma once
+// The kit's single record of the call: caller, line, limits, switches, the
+// game's identity, and every drop-file value carried for the write-back.
+//
+// Flags from drop files are -1 for yes and 0 for no; localMode and the kit's
+// own switches are 1 and 0. Numbers read from drop files are kept wide
+// (64-bit) so that a value beyond its classic field ("unlimited" 32768 in a
+// 16-bit field) is written back exactly as it was read; where the door itself
+// uses such a value it clamps it with Clamp16 or Clamp32.
+
+#include <cstdint>
+#include <string>
+
+namespace vantrel {
+
+using Num = int64_t;
+
+inline Num Clamp16(Num v) { return v < -32768 ? -32768 : v > 32767 ? 32767 : v; }
+inline Num Clamp32(Num v) {
+  return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v;
+}
+
+struct CallState {
+  // Core fields.
+  std::string dropFilePath;
+  int dropFileType = 0;  // 1 PCBOARD.SYS ... 10 TRIBBS.SYS, 11 DOOR32.SYS; 0 LOCAL
+  std::string bbsName;
+  std::string sysopFirstName, sysopLastName, sysopName;
+  std::string userName, firstName, lastName;
+  std::string connectBaud, lockedBaud;
+  int localMode = 0;
+  Num comPort = 0;
+  Num irqNumber = 0;
+  Num nodeNumber = 0;
+  Num securityLevel = 0;
+  Num minutesLeftAtStart = 0;
+  Num sysopTimeAdjust = 0;
+  Num doorStartMinute = 0;
+  Num minutesInDoor = 0;
+  Num minutesLeft = 0;
+  Num logonMinute = 0;
+  std::string logonTime;
+  Num minutesUsed = 0;
+  std::string lastCallDate;
+  Num timesOn = 0;
+  Num uploadCount = 0, downloadCount = 0;
+  int screenDisplay = 0;
+  int printerOn = 0, pageBell = 0, callerAlarm = 0;
+  std::string sysopFlag;
+  int errorCorrected = 0;
+  int ansiDetected = 0;
+  int colorGraphics = 0;
+  std::string doorTitle, doorShortName, doorVersion;
+
+  // Carried fields, kept for the writers.
+  std::string password;
+  std::string callerCity;
+  std::string homePhone, dataPhone;
+  std::string birthDate, expirationDate;
+  std::string callerAlias;
+  std::string expertMode;
+  std::string defaultProtocol;
+  std::string graphicsText;
+  std::string comPortText;
+  std::string baudText, baudLineText;
+  std::string parityText;
+  Num dataBits = 0;
+  std::string secondsLeftText;
+  std::string conferencesJoined, conferenceNumber;
+  std::string lastScanDate, lastCallTime, eventTime;
+  std::string mainDirectory, genDirectory;
+  std::string doorSysopName, dorinfoSysopFirst, dorinfoSysopLast;
+  std::string systemName;
+  std::string recordLockingText, ngAnsiText, ansiFlagText;
+  std::string userComment;
+  std::string nodeChatFlag, pcboardExtra80;
+  Num userRecord = 0;
+  Num pageLength = 0, defaultColor = 0, maxDailyFiles = 0, timeCredits = 0, doorsOpened = 0,
+      messagesLeft = 0, timeLimitMinutes = 0, usedTodayMinutes = 0;
+  Num downloadBytesAllowed = 0, dailyDownloadLimitK = 0, dailyDownloadK = 0,
+      filesDownloadedToday = 0, uploadK = 0, downloadK = 0, logonSeconds = 0, sfdoorsLine16 = 0;
+  std::string callinfoLine10, callinfoLine11, callinfoLine18, callinfoLine24, callinfoLine27,
+      callinfoLine28, callinfoLine32, callinfoLine33, callinfoLine34, callinfoLine36;
+  Num callinfoLine16 = 0;
+  std::string dorinfoLine13;
+  std::string sfdoorsLine9, sfdoorsLine17, sfdoorsLine18, sfdoorsLine19, sfdoorsLine20,
+      sfdoorsLine22, sfdoorsLine23;
+  Num sfdoorsLine8 = 0, sfdoorsLine25 = 0;
+  std::string tribbsLine15;
+  std::string pcboardDatPath, usersFilePath;
+
+  // Raw binary records of the PCBoard formats, kept from reading to writing.
+  std::string pcboardSysRecord;  // 128 bytes
+  std::string usersSysRecord;    // 258 bytes
+
+  // DOOR32.SYS: how the BBS handed over the line.
+  Num door32CommType = 0;
+  Num door32Handle = -1;
+  std::string door32BbsName;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,10 @@
+#pragma once
+// Drop-file format: reader and writer (not built yet).
+
+#include "kit/dropfiles/drop_rules.h"
+
+namespace vantrel {
+
+DropResult ReadDoor32Sys(CallState& call, const DropContext& ctx);
+
+}  // namespace vantrel

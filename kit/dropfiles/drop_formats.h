@@ -1,0 +1,31 @@
+#pragma once
+// The drop-file formats: how start-up recognises each by the end of the
+// configured path, and its reader and writer.
+
+#include <string>
+
+#include "kit/dropfiles/drop_rules.h"
+
+namespace vantrel {
+
+using DropReaderFn = DropResult (*)(CallState& call, const DropContext& ctx);
+using DropWriterFn = DropResult (*)(const CallState& call, const DropContext& ctx);
+
+struct DropFormat {
+  enum Match { kEndsWith, kInLast12 } match;
+  const char* suffix;  // upper case
+  int type;
+  DropReaderFn read;
+  DropWriterFn write;        // nullptr: the format is never written back
+  bool needsPortAndNode;    // configuration lines 5 and 6 are read first (GTUSER.BBS)
+};
+
+// The format of an upper-cased drop-file path, tested in the classic order;
+// nullptr when none matches.
+const DropFormat* RecogniseDropFile(const std::string& upperPath);
+// The format of a dropFileType; nullptr for 0 and unknown types.
+const DropFormat* FormatOfType(int type);
+// "DOOR.SYS", "PCBOARD.SYS", ... for messages.
+const char* FormatName(int type);
+
+}  // namespace vantrel

@@ -1,0 +1,84 @@
+#pragma once
+// The rules every drop-file reader and writer shares: text lines, numbers,
+// times of day, flags, and writing a text file back whole.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/dropfiles/call_state.h"
+#include "kit/failure.h"
+#include "kit/platform/clock.h"
+
+namespace vantrel {
+
+// What a reader or writer gets from the world besides the call record.
+struct DropContext {
+  WallTime now;                                  // the current time and date
+  std::string (*env)(const std::string&) = nullptr;  // environment lookup; nullptr: none set
+  std::string Env(const std::string& name) const { return env ? env(name) : std::string(); }
+};
+
+// nullopt on success.
+using DropResult = std::optional<Failure>;
+
+// Splits text into lines. A line ends at LF, and one CR before the LF is
+// removed (CR LF files and LF-only files read alike). A last line without a
+// line end counts; an empty text has no lines.
+std::vector<std::string> SplitLines(std::string_view text);
+
+// Reads at most `count` lines of the file at `path` (resolved as DOS would
+// find it). Missing lines are empty; lines beyond `count` are ignored. With
+// `strip` each line loses its leading and trailing blanks.
+DropResult ReadDropLines(const std::string& path, int count, bool strip,
+                         std::vector<std::string>* lines);
+
+// The existence check every text reader makes before opening its file:
+// Failure{53, location, kSystemFileMissing} when no file matches the path.
+DropResult CheckDropFile(const std::string& path, int location);
+
+// Blanks (the space character only) removed from both ends, or one end.
+std::string Trim(std::string_view s);
+std::string TrimLeft(std::string_view s);
+std::string TrimRight(std::string_view s);
+std::string Upper(std::string_view s);
+
+// The leading decimal number of the text, as BASIC's VAL reads it: blanks
+// ignored, optional sign, digits, fraction and exponent; 0 when there is none;
+// rounded to the nearest integer, halves to the even neighbour. False (and
+// *out untouched) when it does not fit 64 bits.
+bool ParseNumber(std::string_view text, Num* out);
+// ParseNumber for a reader: on overflow returns Failure{6 "Overflow", location}.
+DropResult Number(std::string_view text, Num* out, int location = 0);
+
+// "hh:mm" to minutes of the day: number of the first two characters x 60 +
+// number of the last two.
+Num MinuteFromHhMm(std::string_view hhmm);
+// The current time as logonTime ("hh:mm") and logonMinute.
+void SetLogonNow(CallState& call, const WallTime& now);
+
+// Numbers as written back: decimal, "-" for negatives; with a leading blank
+// before non-negative numbers when asked.
+std::string NumText(Num v);
+std::string NumTextBlank(Num v);
+// "Y" for -1, "N" otherwise.
+std::string FlagYN(int flag);
+
+// Collects the lines of a text drop file and writes them, each ended by CR
+// LF, in place of the old file (a new file renamed over it).
+class DropWriter {
+ public:
+  void Line(std::string_view text) {
+    out_.append(text);
+    out_ += "\r\n";
+  }
+  const std::string& Text() const { return out_; }
+  // Writes the file at `path` (resolved as DOS would find it).
+  DropResult Commit(const std::string& path, int location = 0) const;
+
+ private:
+  std::string out_;
+};
+
+}  // namespace vantrel

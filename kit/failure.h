@@ -1,0 +1,47 @@
+#pragma once
+// A run-time failure as the kit reports it: an error code from the fixed
+// table of the error trap and the location where it arose.
+
+#include <string>
+
+namespace vantrel {
+
+enum ErrorCode : int {
+  kErrIllegalFunctionCall = 5,
+  kErrOverflow = 6,
+  kErrOutOfMemory = 7,
+  kErrSubscriptOutOfRange = 9,
+  kErrDeviceTimeout = 24,
+  kErrBadFileNumber = 52,
+  kErrFileNotFound = 53,
+  kErrBadFileMode = 54,
+  kErrDeviceIoError = 57,
+  kErrDiskFull = 61,
+  kErrInputPastEnd = 62,
+  kErrBadRecordNumber = 63,
+  kErrBadFileName = 64,
+  kErrDeviceUnavailable = 68,
+  kErrPermissionDenied = 70,
+  kErrPathFileAccess = 75,
+  kErrPathNotFound = 76,
+};
+
+// What start-up shows before it acts on a reader's failure.
+enum class Notice {
+  kNone,               // straight to the error trap
+  kSystemFileMissing,  // "Error reading System File!!", then the error trap
+  kPcboardSysShort,    // "Error reading PCBOARD.SYS", then the program ends
+  kSilentEnd,          // the program ends at once, nothing shown or written
+};
+
+struct Failure {
+  int code = 0;
+  int location = 0;
+  Notice notice = Notice::kNone;
+  std::string detail;  // for the sysop's diagnostics (--dump-call, logs), never shown to the caller
+};
+
+// The error code for a failed system call's errno.
+int ErrorCodeForErrno(int err);
+
+}  // namespace vantrel

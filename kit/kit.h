@@ -1,0 +1,61 @@
+#pragma once
+// The kit's state for one call, owned in one place and passed to every kit
+// operation: the platform it runs on, the call record, and the display,
+// input, status and top-ten state. A test builds a fresh one on fakes.
+
+#include <string>
+
+#include "kit/dropfiles/call_state.h"
+#include "kit/platform/platform.h"
+
+namespace vantrel {
+
+// Tracked cursor and the one-shot raw flag of positioned output.
+struct DisplayState {
+  int curRow = 0;  // 1-23 after every PrintAt
+  int curCol = 0;  // 1-80 after every PrintAt
+  bool rawNext = false;
+};
+
+// What the input engine keeps between calls.
+struct InputState {
+  std::string inputResult;
+  int32_t lastActivity = 0;  // seconds of the day of the last keystroke
+  bool suppressNewline = false;
+  bool chatActive = false;
+};
+
+struct StatusState {
+  bool helpLineShown = false;
+};
+
+// Start-up and shutdown bookkeeping.
+struct LifecycleState {
+  std::string commandTail;       // upper-cased
+  bool localSwitch = false;      // LOCAL on the command line
+  bool carrierEventArmed = false;
+  bool ending = false;           // DoorExit or DoorError is running
+};
+
+struct Kit {
+  explicit Kit(const Platform& p) : io(p) {}
+  Kit(const Kit&) = delete;
+  Kit& operator=(const Kit&) = delete;
+
+  Platform io;
+  CallState call;
+  DisplayState display;
+  InputState input;
+  StatusState status;
+  LifecycleState life;
+  std::string topTenBulletin;
+};
+
+// Thrown once the call has ended, by the orderly end (DoorExit) and by the
+// fatal-error path (DoorError) alike, after their work is done. main() and
+// tests catch it; unwinding restores the terminal and the line.
+struct DoorEnd {
+  int exitCode = 0;
+};
+
+}  // namespace vantrel

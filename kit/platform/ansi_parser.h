@@ -1,0 +1,45 @@
+#pragma once
+// A byte-at-a-time parser for the ANSI sequences a DOS console driver takes:
+// ESC [ params final. It only splits the stream; the screen acts on events.
+// A sequence may arrive split over several writes.
+
+#include <cstdint>
+#include <string_view>
+
+namespace vantrel {
+
+class AnsiParser {
+ public:
+  static constexpr int kMaxParams = 16;
+  struct Event {
+    enum Kind { kPrint, kControl, kCsi } kind;
+    uint8_t byte = 0;  // the printable or control byte, or the CSI final byte
+    int params[kMaxParams] = {};
+    int count = 0;     // number of parameters given (an empty one counts as -1)
+    bool privateMarker = false;  // "?" or other marker after "["
+    // Parameter `index` (0-based), `fallback` when absent or empty, at least `minimum`.
+    int Param(int index, int minimum, int fallback) const;
+  };
+
+  // Feeds bytes; calls sink(const Event&) for each printable byte, control
+  // byte and complete CSI sequence. Unknown or broken sequences are dropped.
+  template <typename Sink>
+  void Feed(std::string_view bytes, Sink&& sink) {
+    for (unsigned char b : bytes) {
+      Event e;
+      if (Step(b, &e)) sink(e);
+    }
+  }
+
+  // One byte; true when it completed an event (stored in *out).
+  bool Step(uint8_t b, Event* out);
+
+ private:
+  enum State { kGround, kEscape, kCsiParams, kCsiIgnore } state_ = kGround;
+  int params_[kMaxParams] = {};
+  int count_ = 0;
+  bool haveDigit_ = false;
+  bool private_ = false;
+};
+
+}  // namespace vantrel

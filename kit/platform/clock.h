@@ -1,0 +1,43 @@
+#pragma once
+// The clock: wall time of day and date, a monotonic clock for delays, and the
+// one place where the program sleeps.
+
+#include <cstdint>
+#include <string>
+
+namespace vantrel {
+
+struct WallTime {
+  int year = 1980, month = 1, day = 1;
+  int hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+
+// "hh:mm:ss", 24-hour clock.
+std::string TimeText(const WallTime& t);
+// "mm-dd-yyyy".
+std::string DateText(const WallTime& t);
+// Seconds since midnight.
+inline int32_t SecondsOfDay(const WallTime& t) { return t.hour * 3600 + t.minute * 60 + t.second; }
+// Minutes since midnight.
+inline int MinuteOfDay(const WallTime& t) { return t.hour * 60 + t.minute; }
+
+// What may end a wait before its deadline. A hang-up of the line and a
+// request to stop (SIGHUP, SIGTERM) always end it.
+enum WakeOn : unsigned {
+  kWakeOnHangupOnly = 0,
+  kWakeOnLine = 1,
+  kWakeOnKeyboard = 2,
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual WallTime Now() = 0;
+  // Milliseconds on a clock that never jumps.
+  virtual int64_t MonotonicMs() = 0;
+  // Sleeps in the kernel until MonotonicMs() reaches `deadline`, or until a
+  // source named in `wake` has input, or the line hangs up. May return early.
+  virtual void WaitUntil(int64_t deadline, unsigned wake) = 0;
+};
+
+}  // namespace vantrel

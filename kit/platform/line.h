@@ -1,0 +1,38 @@
+#pragma once
+// The serial line to the caller, in the shape of the PC serial-port driver the
+// kit was written for: open, close, flush, poll, read one byte, send, carrier.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vantrel {
+
+class Line {
+ public:
+  virtual ~Line() = default;
+  // ComOpen: takes the line for port 1-4. False (with a message for the
+  // sysop in `error`) when there is no such line.
+  virtual bool Open(int port, int irq, std::string* error) = 0;
+  // ComClose: releases the line and leaves it as it was found (DTR stays up).
+  virtual void Close() = 0;
+  virtual bool IsOpen() const = 0;
+  // ComFlush: discards what has been received.
+  virtual void Flush() = 0;
+  // ComWaiting: true when a received byte is waiting.
+  virtual bool Waiting() = 0;
+  // ComRead: the next received byte, or 0 when none is waiting.
+  virtual uint8_t Read() = 0;
+  // ComSendString: sends the bytes in order. Returns false when the carrier
+  // was lost (or the line stalled past its limit) before all were sent; the
+  // rest is dropped. Sends nothing while the line is closed.
+  virtual bool Send(std::string_view bytes) = 0;
+  // ComCarrierLost: true when the line is open and the caller is gone.
+  virtual bool CarrierLost() = 0;
+  // The port refresh of long idle stretches: re-initialises a serial line
+  // without dropping DTR. Returns false when this kind of line cannot be
+  // re-initialised (a socket, a pseudo-terminal, standard input and output).
+  virtual bool Reinitialise() = 0;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,24 @@
+#pragma once
+// The operating system as the kit sees it: command line, environment, the
+// interactive shell.
+
+#include <optional>
+#include <string>
+
+namespace vantrel {
+
+class System {
+ public:
+  virtual ~System() = default;
+  // The command-line tail: the arguments joined by single blanks.
+  virtual std::string CommandTail() const = 0;
+  // Value of an environment variable; "" when it is not set.
+  virtual std::string Env(const std::string& name) const = 0;
+  // Runs the sysop's interactive shell on the local terminal and waits for
+  // it. False when there is no local terminal to run it on.
+  virtual bool RunShell() = 0;
+  // Major and minor version of the operating system.
+  virtual std::pair<int, int> Version() const = 0;
+};
+
+}  // namespace vantrel
