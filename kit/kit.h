@@ -23,6 +23,7 @@ struct InputState {
   int32_t lastActivity = 0;  // seconds of the day of the last keystroke
   bool suppressNewline = false;
   bool chatActive = false;
+  int32_t statusSecond = -1;  // the half-minute mark the status rows were last refreshed at
 };
 
 struct StatusState {

@@ -21,12 +21,16 @@ inline int32_t SecondsOfDay(const WallTime& t) { return t.hour * 3600 + t.minute
 // Minutes since midnight.
 inline int MinuteOfDay(const WallTime& t) { return t.hour * 60 + t.minute; }
 
-// What may end a wait before its deadline. A hang-up of the line and a
-// request to stop (SIGHUP, SIGTERM) always end it.
+// What may end a wait before its deadline. kWakeOnLine and kWakeOnHangup
+// both include a hang-up of the line and a request to stop (SIGHUP,
+// SIGTERM); with neither, those are ignored, so a dead line never makes a
+// plain sleep return early again and again.
 enum WakeOn : unsigned {
-  kWakeOnHangupOnly = 0,
+  kWakeNone = 0,
   kWakeOnLine = 1,
   kWakeOnKeyboard = 2,
+  kWakeOnHangup = 4,
+  kWakeOnHangupOnly = kWakeOnHangup,
 };
 
 class Clock {

@@ -148,7 +148,7 @@ class FakeLine : public Line, public FakeClock::Source {
   }
 
   int64_t ReadyAt(unsigned wake) const override {
-    int64_t at = open_ ? hangupAt_ : INT64_MAX;
+    int64_t at = open_ && (wake & (kWakeOnLine | kWakeOnHangup)) ? hangupAt_ : INT64_MAX;
     if ((wake & kWakeOnLine) && open_ && !incoming_.empty() && incoming_.front().at < at)
       at = incoming_.front().at;
     return at;

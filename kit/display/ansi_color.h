@@ -1,0 +1,21 @@
+#pragma once
+// PC colour numbers to ANSI select-graphic-rendition sequences.
+
+#include <string>
+
+namespace vantrel {
+
+struct CallState;
+
+// The foreground part (ESC plus "[i;3x;") and the background part ("4xm") of
+// the colour sequence for fg on bg; joined they are exactly 10 characters.
+// With colour mode off (colorGraphics 0) every pair gives white on black.
+struct AnsiColorParts {
+  std::string fg, bg;
+  std::string Joined() const { return fg + bg; }
+};
+AnsiColorParts AnsiColor(const CallState& call, int fg, int bg);
+// The same, as one 10-character sequence.
+std::string AnsiColorSeq(const CallState& call, int fg, int bg);
+
+}  // namespace vantrel

@@ -1,0 +1,17 @@
+#include "kit/display/com.h"
+
+#include "kit/kit.h"
+#include "kit/lifecycle/door_exit.h"
+
+namespace vantrel {
+
+void ComSendString(Kit& kit, std::string_view bytes) {
+  if (bytes.empty()) return;
+  if (!kit.io.line.Send(bytes)) CheckCarrierEvent(kit);
+}
+
+void CheckCarrierEvent(Kit& kit) {
+  if (kit.life.carrierEventArmed && !kit.life.ending && kit.io.line.CarrierLost()) CarrierLost(kit);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,86 @@
+#include "kit/display/print_at.h"
+
+#include <algorithm>
+#include <string>
+
+#include "kit/display/com.h"
+#include "kit/display/markup.h"
+#include "kit/kit.h"
+
+namespace vantrel {
+namespace {
+
+int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+bool LocalDisplayOn(const Kit& kit) { return kit.call.screenDisplay == -1; }
+bool LocalCall(const Kit& kit) { return kit.call.localMode != 0; }
+
+}  // namespace
+
+void PrintAt(Kit& kit, std::string_view textIn, int fg, int bg, int blink, int beep, int row,
+             int col, int newLine, int centre, int caseMode) {
+  DisplayState& d = kit.display;
+  if (row != 0) d.curRow = row;
+  if (col != 0) d.curCol = col;
+
+  std::string text(textIn);
+  if (caseMode == 1 || caseMode == -1) {
+    for (char& c : text) {
+      if (caseMode == 1 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+      if (caseMode == -1 && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
+  }
+
+  ConvertedText conv = ConvertMarkup(kit.call, text, fg, bg, blink, d.rawNext);
+  d.curRow = Clamp(d.curRow, 1, 23);
+  d.curCol = Clamp(d.curCol, 1, 80);
+
+  int plainLen = static_cast<int>(conv.plain.size());
+  if (centre == 1 && plainLen <= 80) {
+    d.curCol = 80 - plainLen <= 1 ? 1 : (80 - plainLen) / 2;
+  }
+
+  std::string out;
+  if (kit.call.ansiDetected == -1) {
+    out = "\x1b[" + std::to_string(d.curRow) + ";" + std::to_string(d.curCol) + "f";
+    out += kit.call.colorGraphics == -1 ? conv.coloured : conv.plain;
+    out += "\x1b[0m";
+  } else {
+    out = conv.plain;
+  }
+
+  if (LocalDisplayOn(kit)) {
+    kit.io.screen.SetCursor(d.curRow, d.curCol);
+    kit.io.screen.Write(out);
+  }
+  if (!LocalCall(kit)) {
+    if (beep) out += '\a';
+    ComSendString(kit, out);
+  }
+
+  d.curCol = std::min(80, d.curCol + plainLen);
+  if (newLine) NewLines(kit, 1);
+  kit.io.screen.SetColor(15, 0);
+  d.rawNext = false;
+}
+
+void NewLines(Kit& kit, int count) {
+  if (count < 1) return;
+  DisplayState& d = kit.display;
+  for (int n = 0; n < count; ++n) {
+    if (!LocalCall(kit)) ComSendString(kit, "\r\n");
+    if (LocalDisplayOn(kit)) {
+      // Keep the local cursor on the tracked row, so both screens scroll alike.
+      kit.io.screen.SetCursor(d.curRow, d.curCol);
+      kit.io.screen.NewLine();
+    }
+    d.curRow += 1;
+    if (d.curRow > 23) {
+      d.curRow = 23;
+      if (kit.input.inputResult != "\r" && !LocalCall(kit)) ComSendString(kit, "\r\n");
+    }
+  }
+  d.curCol = 1;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,250 @@
+#include "kit/interaction/get_input.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "kit/display/com.h"
+#include "kit/display/console.h"
+#include "kit/display/print_at.h"
+#include "kit/interaction/status_line.h"
+#include "kit/interaction/sysop_keys.h"
+#include "kit/interaction/time_limits.h"
+#include "kit/kit.h"
+#include "kit/lifecycle/door_exit.h"
+
+namespace vantrel {
+namespace {
+
+int32_t SecondsSince(int32_t now, int32_t then) {
+  int32_t d = now - then;
+  return d < 0 ? d + 86400 : d;
+}
+
+bool Acceptable(std::string_view key) {
+  return key.size() == 1 && static_cast<unsigned char>(key[0]) >= 32 &&
+         static_cast<unsigned char>(key[0]) <= 127;
+}
+
+// One call of GetInput.
+class InputLine {
+ public:
+  InputLine(Kit& kit, int maxLen, int32_t timeoutSeconds, int fg, int bg, int autoEnter, int echo)
+      : kit_(kit),
+        maxLen_(maxLen),
+        timeout_(std::abs(timeoutSeconds)),
+        fg_(fg),
+        bg_(bg),
+        autoEnter_(autoEnter),
+        echo_(echo) {}
+
+  void Run(std::string_view prompt, int row, int col);
+
+ private:
+  enum class Step { kGoOn, kEnd, kReturn };
+
+  Step Pass();
+  Step Backspace();
+  Step Enter(char c);
+  void WordWrap();
+  void Finish();
+  void Wait();
+  int Length() const { return static_cast<int>(kit_.input.inputResult.size()) + wrappedTotal_; }
+
+  Kit& kit_;
+  int maxLen_;
+  int32_t timeout_;
+  int fg_, bg_, autoEnter_, echo_;
+  int32_t start_ = 0;
+  int startColumn_ = 1;
+  std::vector<std::string> wrapped_;
+  int wrappedTotal_ = 0;
+  bool busy_ = false;  // the last pass found input: look again before sleeping
+};
+
+void InputLine::Run(std::string_view prompt, int row, int col) {
+  LocalScreen& s = kit_.io.screen;
+  s.ShowCursor(true);
+  kit_.input.inputResult.clear();
+  kit_.input.lastActivity = ClockSeconds(kit_);
+  start_ = ClockSeconds(kit_);
+  PrintAt(kit_, prompt, fg_, bg_, 0, 0, row, col, 0, 0);
+  startColumn_ = kit_.display.curCol;
+  for (;;) {
+    Step step = Pass();
+    if (step == Step::kReturn) return;
+    if (step == Step::kEnd) {
+      Finish();
+      return;
+    }
+    if (!busy_) Wait();
+  }
+}
+
+InputLine::Step InputLine::Pass() {
+  busy_ = false;
+  CheckLimits(kit_);
+
+  int32_t now = ClockSeconds(kit_);
+  if (now % 30 == 0) {
+    if (kit_.input.statusSecond != now) {
+      kit_.input.statusSecond = now;
+      StatusLine(kit_);
+    }
+  }
+
+  bool local = kit_.call.localMode != 0;
+  if (!local && kit_.io.line.CarrierLost()) CarrierLost(kit_);
+
+  // The caller's byte first, then the sysop's key. Each is handled on its
+  // own, so a key from one side never pushes out a key from the other.
+  if (!local) {
+    uint8_t b = kit_.io.line.Read();
+    if (b != 0) {
+      busy_ = true;
+      std::string lineChar(1, static_cast<char>(b));
+      Step step = Step::kGoOn;
+      if (b == 8) step = Backspace();
+      else if (b == 13) step = Step::kEnd;
+      else if (Acceptable(lineChar)) step = Enter(lineChar[0]);
+      if (step != Step::kGoOn) return step;
+    }
+  }
+
+  std::string key = kit_.io.keyboard.ReadKey();
+  if (!key.empty()) {
+    busy_ = true;
+    Step step = Step::kGoOn;
+    if (key == "\x08") step = Backspace();
+    else if (key == "\r") step = Step::kEnd;
+    else if (Acceptable(key)) step = Enter(key[0]);
+    if (step != Step::kGoOn) return step;
+    kit_.input.lastActivity = ClockSeconds(kit_);
+    if (SysopKey(kit_, KeyCode(key)) == SysopOutcome::kEndChat) {
+      kit_.input.inputResult = "\x1b";
+      return Step::kReturn;
+    }
+  }
+
+  if (timeout_ != 0 && SecondsSince(ClockSeconds(kit_), start_) > timeout_) {
+    kit_.input.inputResult = "-1";
+    return Step::kReturn;
+  }
+  return Step::kGoOn;
+}
+
+InputLine::Step InputLine::Backspace() {
+  std::string& text = kit_.input.inputResult;
+  DisplayState& d = kit_.display;
+  if (!text.empty()) {
+    int row = d.curRow, col = d.curCol;
+    if (col > 1) {
+      --col;
+    } else if (row > 1) {
+      --row;
+      col = 80;
+    }
+    if (kit_.call.screenDisplay == -1) {
+      kit_.io.screen.SetCursor(d.curRow, d.curCol);
+      LocalBackspace(kit_);
+    }
+    if (kit_.call.localMode == 0) ComSendString(kit_, "\b \b");
+    text.pop_back();
+    d.curRow = row;
+    d.curCol = col;
+    kit_.io.screen.SetCursor(row, col);
+    kit_.io.screen.ShowCursor(true);
+  }
+  if (text.empty() && !wrapped_.empty()) {
+    text = wrapped_.back();
+    wrapped_.pop_back();
+    d.curRow -= 1;
+    d.curCol = static_cast<int>(text.size()) + (wrapped_.empty() ? startColumn_ : 1);
+    MoveTo(kit_, d.curRow, d.curCol);
+    wrappedTotal_ = 0;
+    for (const std::string& w : wrapped_) wrappedTotal_ += static_cast<int>(w.size());
+  }
+  return Step::kGoOn;
+}
+
+InputLine::Step InputLine::Enter(char c) {
+  std::string& text = kit_.input.inputResult;
+  kit_.input.lastActivity = ClockSeconds(kit_);
+  kit_.display.rawNext = true;
+  if (autoEnter_ == 0 && Length() == maxLen_) {
+    PrintAt(kit_, "", 15, 0, 0, 1, 0, 0, 0, 0);  // the caller hears a bell
+    return Step::kGoOn;
+  }
+  if (echo_ == 1) PrintAt(kit_, std::string(1, c), fg_, bg_, 0, 0, 0, 0, 0, 0);
+  kit_.display.rawNext = false;
+  text += c;
+  if (kit_.display.curCol >= 80) {
+    if (static_cast<int>(wrapped_.size()) >= kMaxWrappedLines && text.rfind(' ') != std::string::npos)
+      return Step::kEnd;
+    WordWrap();
+  }
+  if (maxLen_ > 0 && autoEnter_ == 1 && Length() >= maxLen_) return Step::kEnd;
+  return Step::kGoOn;
+}
+
+void InputLine::WordWrap() {
+  std::string& text = kit_.input.inputResult;
+  size_t blank = text.rfind(' ');
+  if (blank == std::string::npos) return;
+  int h = static_cast<int>(blank) + 1;
+  std::string tail = text.substr(blank + 1);
+  wrapped_.push_back(text.substr(0, blank + 1));
+  wrappedTotal_ += h;
+  kit_.display.curCol = h + kit_.display.curCol - static_cast<int>(text.size());
+  kit_.display.rawNext = true;
+  PrintAt(kit_, std::string(tail.size(), ' '), fg_, bg_, 0, 0, 0, 0, 1, 0);
+  kit_.display.rawNext = true;
+  PrintAt(kit_, tail, fg_, bg_, 0, 0, 0, 0, 0, 0);
+  text = tail;
+}
+
+void InputLine::Finish() {
+  if (kit_.input.suppressNewline) kit_.input.suppressNewline = false;
+  else NewLines(kit_, 1);
+  if (!wrapped_.empty()) {
+    std::string all;
+    for (const std::string& w : wrapped_) all += w;
+    kit_.input.inputResult = all + kit_.input.inputResult;
+  }
+}
+
+// Sleeps until input arrives or the next moment something is due: the
+// half-minute status refresh, the prompt's time-out, the idle limit.
+void InputLine::Wait() {
+  WallTime t = kit_.io.clock.Now();
+  int32_t now = SecondsOfDay(t);
+  int32_t due = 30 - now % 30;
+  if (timeout_ != 0) {
+    int32_t left = timeout_ + 1 - SecondsSince(now, start_);
+    if (left < due) due = left;
+  }
+  int32_t limit = SecondsSince(NextLimitSecond(kit_, now), now);
+  if (limit < due) due = limit;
+  if (due < 1) due = 1;
+  int64_t ms = static_cast<int64_t>(due) * 1000 - t.millisecond;
+  kit_.io.renderer.Present(kit_.io.screen);
+  unsigned wake = kWakeOnKeyboard | kWakeOnHangup;
+  if (kit_.call.localMode == 0) wake |= kWakeOnLine;
+  kit_.io.clock.WaitUntil(kit_.io.clock.MonotonicMs() + ms, wake);
+}
+
+}  // namespace
+
+int32_t ClockSeconds(Kit& kit) { return SecondsOfDay(kit.io.clock.Now()); }
+
+uint16_t KeyCode(std::string_view key) {
+  uint16_t lo = key.size() > 0 ? static_cast<unsigned char>(key[0]) : 0;
+  uint16_t hi = key.size() > 1 ? static_cast<unsigned char>(key[1]) : 0;
+  return static_cast<uint16_t>(lo | (hi << 8));
+}
+
+void GetInput(Kit& kit, int maxLen, int32_t timeoutSeconds, int fg, int bg, int autoEnter,
+              std::string_view prompt, int row, int col, int echo) {
+  InputLine(kit, maxLen, timeoutSeconds, fg, bg, autoEnter, echo).Run(prompt, row, col);
+}
+
+}  // namespace vantrel

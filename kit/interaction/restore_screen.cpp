@@ -1,0 +1,52 @@
+#include "kit/interaction/restore_screen.h"
+
+#include <string>
+
+#include "kit/display/console.h"
+#include "kit/display/print_at.h"
+#include "kit/kit.h"
+
+namespace vantrel {
+namespace {
+
+struct CellColour {
+  int fg, bg, blink;
+  bool operator==(const CellColour&) const = default;
+};
+
+CellColour ColourOf(uint16_t cell) {
+  auto [fg, bg] = SplitAttr(static_cast<uint8_t>(cell >> 8));
+  return {fg & 15, bg, fg >= 16 ? 1 : 0};
+}
+
+}  // namespace
+
+void RestoreScreen(Kit& kit, const ScreenBuffer& buffer) {
+  ClearScreen(kit, 0);
+  CellColour previous = ColourOf(buffer[0]);
+  std::string run;
+  // Positioned output is raw here: the saved characters are shown as they were.
+  auto print = [&](const std::string& text, const CellColour& c, int newLine) {
+    kit.display.rawNext = true;
+    PrintAt(kit, text, c.fg, c.bg, c.blink, 0, 0, 0, newLine, 0);
+  };
+  for (int row = 1; row <= 23; ++row) {
+    for (int col = 1; col <= 80; ++col) {
+      uint16_t cell = buffer[(row - 1) * 80 + (col - 1)];
+      CellColour colour = ColourOf(cell);
+      char ch = static_cast<char>(cell & 0xFF);
+      if (colour == previous) {
+        run += ch;
+      } else {
+        if (!run.empty()) print(run, previous, 0);
+        print(std::string(1, ch), colour, 0);
+        run.clear();
+      }
+      previous = colour;
+    }
+    print(run, previous, row < 23 ? 1 : 0);
+    run.clear();
+  }
+}
+
+}  // namespace vantrel

@@ -1,0 +1,77 @@
+#include "kit/interaction/show_file.h"
+
+#include <vector>
+
+#include "kit/display/clear.h"
+#include "kit/display/com.h"
+#include "kit/display/console.h"
+#include "kit/display/print_at.h"
+#include "kit/dropfiles/drop_rules.h"
+#include "kit/interaction/pause_prompts.h"
+#include "kit/kit.h"
+#include "kit/lifecycle/door_error.h"
+#include "kit/platform/files.h"
+
+namespace vantrel {
+
+bool IsAnimated(const std::string& text) {
+  for (size_t i = 0; i + 2 < text.size(); ++i) {
+    if (text[i] != '\x1b' || text[i + 1] != '[') continue;
+    switch (text[i + 2]) {
+      case 'A': case 'B': case 'C': case 'D': case 'S':
+      case 'a': case 'b': case 'c': case 'd': case 's':
+        return true;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+void ShowFile(Kit& kit, const std::string& fileName, int pauseAfter) {
+  std::string name = Trim(fileName);
+  std::string path = ResolvePath(name);
+  if (!FileExists(path)) {
+    NewLines(kit, 1);
+    PrintAt(kit, "File not found!", 12, 0, 0, 1, 0, 0, 1, 1);
+    Delay(kit, 2);
+    return;
+  }
+  MoveTo(kit, 1, 1);
+  std::string text;
+  int err = 0;
+  if (!ReadWholeFile(path, &text, &err))
+    KitTrap(kit, Failure{ErrorCodeForErrno(err), 0, Notice::kNone, name});
+  std::vector<std::string> lines = SplitLines(text);
+  bool local = kit.call.localMode != 0;
+  bool shown = kit.call.screenDisplay == -1;
+  DisplayState& d = kit.display;
+
+  if (IsAnimated(text)) {
+    std::string joined;
+    for (const std::string& line : lines) joined += line;
+    if (shown) kit.io.screen.Write(joined + "\r\n");
+    if (!local) ComSendString(kit, joined + std::string(1, '\0'));
+    d.curRow = static_cast<int>(lines.size());
+  } else {
+    int counter = 1;
+    for (const std::string& line : lines) {
+      if (shown) {
+        kit.io.screen.SetColor(15, 0);
+        kit.io.screen.Write(line + "\r\n");
+      }
+      if (!local) ComSendString(kit, line + std::string(1, '\0') + "\r\n");
+      d.curRow += 1;
+      d.curCol = 1;
+      if (++counter == 22) {
+        PressEnterOrExit(kit);
+        if (kit.input.inputResult == "E" || kit.input.inputResult == "e") break;
+        counter = 1;
+        ClearScreen(kit, 0);
+      }
+    }
+  }
+  if (pauseAfter == 1) PressEnter(kit);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,174 @@
+#include "kit/interaction/sysop_keys.h"
+
+#include <string>
+
+#include "kit/display/clear.h"
+#include "kit/display/console.h"
+#include "kit/display/print_at.h"
+#include "kit/interaction/get_input.h"
+#include "kit/interaction/pause_prompts.h"
+#include "kit/interaction/restore_screen.h"
+#include "kit/interaction/status_line.h"
+#include "kit/kit.h"
+#include "kit/lifecycle/door_exit.h"
+#include "kit/platform/keyboard.h"
+
+namespace vantrel {
+namespace {
+
+constexpr uint16_t Scan(unsigned char code) { return static_cast<uint16_t>(code << 8); }
+constexpr uint16_t kEsc = 27;
+
+void Flip(int& flag) { flag = flag == -1 ? 0 : -1; }
+
+void FlipAndShowLegend(Kit& kit, int& flag) {
+  Flip(flag);
+  kit.status.helpLineShown = false;
+  SysopHelpLine(kit);
+}
+
+// Alt-X and Alt-N toggle PCBoard's sysop flag, which the BBS acts on after
+// the call; other drop files have no place for it.
+void ToggleSysopFlag(Kit& kit, const char* letter) {
+  CallState& c = kit.call;
+  if (c.dropFileType == 1 || c.dropFileType == 2) c.sysopFlag = c.sysopFlag == letter ? " " : letter;
+  if (c.screenDisplay == -1) StatusLine(kit);
+}
+
+void DisplayOff(Kit& kit) {
+  LocalScreen& s = kit.io.screen;
+  kit.call.screenDisplay = 0;
+  s.SetWindow(1, 25);
+  s.SetColor(7, 0);
+  s.SetCursor(1, 1);
+  s.ShowCursor(false);
+  s.Clear();
+}
+
+void DisplayOn(Kit& kit) {
+  LocalScreen& s = kit.io.screen;
+  kit.call.screenDisplay = -1;
+  s.SetWindow(1, 25);
+  s.SetCursor(24, 1);
+  s.ShowCursor(true);
+  s.SetColor(0, 7);
+  for (int col = 1; col <= 80; ++col) {
+    s.PutCell(24, col, ' ', 0x70);
+    s.PutCell(25, col, ' ', 0x70);
+  }
+  s.SetColor(7, 0);
+  s.SetWindow(1, 23);
+  s.SetCursor(1, 1);
+  s.ShowCursor(true);
+  StatusLine(kit);
+}
+
+std::string HourMinute(Kit& kit) { return TimeText(kit.io.clock.Now()).substr(0, 5); }
+
+}  // namespace
+
+SysopOutcome SysopKey(Kit& kit, uint16_t keyCode) {
+  CallState& c = kit.call;
+  switch (keyCode) {
+    case Scan(scan::kUp): c.sysopTimeAdjust -= 5; StatusLine(kit); break;
+    case Scan(scan::kDown): c.sysopTimeAdjust += 5; StatusLine(kit); break;
+    case Scan(scan::kLeft): c.securityLevel -= 1; StatusLine(kit); break;
+    case Scan(scan::kRight): c.securityLevel += 1; StatusLine(kit); break;
+    case kEsc: return kit.input.chatActive ? SysopOutcome::kEndChat : SysopOutcome::kNone;
+    case Scan(scan::kHome): SysopHelpLine(kit); break;
+    case Scan(scan::kF3): FlipAndShowLegend(kit, c.printerOn); break;
+    case Scan(scan::kF4): FlipAndShowLegend(kit, c.pageBell); break;
+    case Scan(scan::kF5): SysopShell(kit); break;
+    case Scan(scan::kF7): FlipAndShowLegend(kit, c.callerAlarm); break;
+    case Scan(scan::kF8): DoorExit(kit, "Y");
+    case Scan(scan::kF9): c.screenDisplay == -1 ? DisplayOff(kit) : DisplayOn(kit); break;
+    case Scan(scan::kF10): if (!kit.input.chatActive) SysopChat(kit); break;
+    case Scan(scan::kAltX): ToggleSysopFlag(kit, "X"); break;
+    case Scan(scan::kAltN): ToggleSysopFlag(kit, "N"); break;
+    default: break;
+  }
+  return SysopOutcome::kNone;
+}
+
+void SysopShell(Kit& kit) {
+  ScreenBuffer saved;
+  SaveScreen(kit, saved);
+  int row = kit.display.curRow, col = kit.display.curCol;
+  std::string text = kit.input.inputResult;
+
+  NewLines(kit, 1);
+  PrintAt(kit, "Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0);
+  NewLines(kit, 1);
+
+  LocalScreen& s = kit.io.screen;
+  s.SetWindow(1, 25);
+  s.SetColor(7, 0);
+  s.Clear();
+  kit.io.renderer.Present(s);
+  kit.io.system.RunShell();
+  s.SetColor(7, 0);
+  s.Clear();
+  s.SetWindow(1, 23);
+  kit.input.lastActivity = ClockSeconds(kit);
+
+  ClearScreen(kit, 0);
+  NewLines(kit, 2);
+  PrintAt(kit, "I'm back. Thanks for waiting!", 11, 0, 0, 0, 0, 0, 1, 1);
+  PressEnter(kit);
+  RestoreScreen(kit, saved);
+  kit.display.curRow = row;
+  kit.display.curCol = col;
+  MoveTo(kit, row, col);
+  kit.input.inputResult = text;
+}
+
+void SysopChat(Kit& kit) {
+  CallState& c = kit.call;
+  int savedDisplay = c.screenDisplay;
+  c.screenDisplay = -1;
+  ScreenBuffer saved;
+  SaveScreen(kit, saved);
+  int row = kit.display.curRow, col = kit.display.curCol;
+  std::string text = kit.input.inputResult;
+
+  ClearScreen(kit, 0);
+  PrintAt(kit, "Sysop CHAT active at " + HourMinute(kit), 15, 0, 0, 0, kit.display.curRow,
+          kit.display.curCol, 1, 0);
+  int start = MinuteOfDay(kit.io.clock.Now());
+  kit.input.chatActive = true;
+  kit.display.curRow = 3;
+  kit.display.curCol = 1;
+
+  LocalScreen& s = kit.io.screen;
+  for (;;) {
+    s.SetCursor(kit.display.curRow, kit.display.curCol);
+    if (kit.input.inputResult == "\x1b") break;
+    GetInput(kit, 0, 0, 10, 0, 1, "", 0, 0, 1);
+    s.SetCursor(kit.display.curRow, kit.display.curCol);
+  }
+
+  kit.input.inputResult.clear();
+  NewLines(kit, 2);
+  PrintAt(kit, "Sysop CHAT ended at " + HourMinute(kit), 15, 0, 0, 0, kit.display.curRow,
+          kit.display.curCol, 1, 0);
+  int length = MinuteOfDay(kit.io.clock.Now()) - start;
+  if (length < 0) length += 1440;
+  c.sysopTimeAdjust -= length;
+  StatusLine(kit);
+
+  kit.input.chatActive = false;
+  c.screenDisplay = savedDisplay;
+  if (savedDisplay != -1) {
+    s.SetColor(7, 0);
+    s.SetWindow(1, 25);
+    s.Clear();
+  }
+  PressEnter(kit);
+  RestoreScreen(kit, saved);
+  kit.display.curRow = row;
+  kit.display.curCol = col;
+  MoveTo(kit, row, col);
+  kit.input.inputResult = text;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,33 @@
+#pragma once
+// The error trap: a run-time failure that no code handles ends the program
+// with a banner and the error's name on the local screen and one line in the
+// error log "VANTREL.ERR". Nothing is written back to the BBS.
+
+#include <string>
+
+#include "kit/failure.h"
+#include "kit/platform/clock.h"
+
+namespace vantrel {
+
+struct Kit;
+
+// The modules whose traps hand their failures to DoorError.
+enum class Module { kGame, kKit, kDisplay, kClrEol, kScrSave, kBulletin, kNameCase, kGetSys, kPutSys };
+
+// The name the error screen shows for an error code ("Undefined error" for
+// codes outside the table).
+const char* ErrorName(int code);
+
+// The error log line for code and location at time `t`, with its CR LF.
+std::string ErrorLogLine(int code, int location, const WallTime& t);
+
+// Reports a failure and ends the program (exit code 0). Never returns.
+[[noreturn]] void DoorError(Kit& kit, int code, int location);
+
+// A module's trap: hands the failure to DoorError.
+[[noreturn]] void Trap(Kit& kit, Module module, const Failure& failure);
+[[noreturn]] inline void GameTrap(Kit& kit, const Failure& f) { Trap(kit, Module::kGame, f); }
+[[noreturn]] inline void KitTrap(Kit& kit, const Failure& f) { Trap(kit, Module::kKit, f); }
+
+}  // namespace vantrel

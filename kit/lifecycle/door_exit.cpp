@@ -1,0 +1,103 @@
+#include "kit/lifecycle/door_exit.h"
+
+#include <cmath>
+#include <string>
+
+#include "kit/display/clear.h"
+#include "kit/display/console.h"
+#include "kit/display/print_at.h"
+#include "kit/dropfiles/drop_formats.h"
+#include "kit/kit.h"
+#include "kit/lifecycle/door_error.h"
+#include "kit/lifecycle/error_screen.h"
+
+namespace vantrel {
+namespace {
+
+// (80 - length) / 2 rounded to the nearest whole number, halves to even.
+int Indent(std::string text) {
+  if (text.size() > 78) text.resize(78);
+  return static_cast<int>(std::nearbyint((80.0 - static_cast<double>(text.size())) / 2.0));
+}
+
+void Farewell(Kit& kit) {
+  const CallState& c = kit.call;
+  bool ansi = c.ansiDetected == -1;
+  std::string bbs = c.bbsName;
+  while (!bbs.empty() && bbs.front() == ' ') bbs.erase(0, 1);
+  while (!bbs.empty() && bbs.back() == ' ') bbs.pop_back();
+
+  NewLines(kit, 1);
+  std::string thanks = "Thank you for using ^" + c.doorTitle + "^";
+  int indent = Indent("Thank you for using " + c.doorTitle);
+  if (ansi)
+    PrintAt(kit, thanks, 14, 0, 0, 0, 0, 0, 1, 1);
+  else
+    PrintAt(kit, std::string(indent, ' ') + thanks, 14, 0, 0, 0, 0, 0, 1, 0);
+  NewLines(kit, 1);
+  std::string wait = "Please wait while |" + bbs + "| reloads.";
+  indent = Indent("Please wait while " + bbs + " RELOADS.");
+  if (ansi)
+    PrintAt(kit, wait, 11, 0, 0, 0, 0, 0, 0, 1);
+  else
+    PrintAt(kit, std::string(indent, ' ') + wait, 11, 0, 0, 0, 0, 0, 0, 0);
+  PrintAt(kit, " ", 15, 0, 0, 0, 0, 0, 1, 0);
+}
+
+DropContext ContextOf(Kit& kit) {
+  DropContext ctx;
+  ctx.now = kit.io.clock.Now();
+  return ctx;
+}
+
+void WriteBack(Kit& kit) {
+  const DropFormat* format = FormatOfType(kit.call.dropFileType);
+  if (!format) {
+    ErrorScreen(kit, "");
+    kit.io.screen.SetCursor(20, 20);
+    kit.io.screen.PutText("Error writing System File!!");
+    Delay(kit, 4);
+    return;
+  }
+  if (!format->write) return;  // CHAIN.TXT, GTUSER.BBS and DOOR32.SYS are read only
+  DropContext ctx = ContextOf(kit);
+  if (DropResult failed = format->write(kit.call, ctx)) Trap(kit, Module::kPutSys, *failed);
+}
+
+}  // namespace
+
+void DoorExit(Kit& kit, std::string_view mode) {
+  kit.life.ending = true;
+  kit.life.carrierEventArmed = false;
+  if (kit.life.localSwitch) {
+    LocalScreen& s = kit.io.screen;
+    s.NewLine();
+    s.PutText("Returning you to DOS");
+    s.NewLine();
+  } else {
+    if (mode == "Y" || mode == "y") Farewell(kit);
+    WriteBack(kit);
+  }
+  if (kit.call.localMode == 0) kit.io.line.Close();
+  kit.io.renderer.Present(kit.io.screen);
+  throw DoorEnd{0};
+}
+
+void CarrierLost(Kit& kit) {
+  if (kit.life.ending) throw DoorEnd{0};
+  kit.life.ending = true;
+  kit.life.carrierEventArmed = false;
+  if (kit.call.screenDisplay == -1) {
+    ClearScreen(kit, 0);
+    LocalScreen& s = kit.io.screen;
+    s.SetColor(12, 0);
+    s.SetCursor(10, 20);
+    s.PutText("Carrier lost ...");
+    s.SetColor(11, 0);
+    s.PutText(" Loading " + kit.call.bbsName);
+    s.NewLine();
+  }
+  DoorExit(kit, "N");
+}
+
+}  // namespace vantrel

@@ -1,0 +1,37 @@
+#include "kit/lifecycle/error_screen.h"
+
+#include "kit/display/console.h"
+#include "kit/kit.h"
+
+namespace vantrel {
+
+void ErrorBanner(Kit& kit) { BigText(kit, "ERROR!", "#", 8, 20, MakeAttr(31, 4)); }
+
+void ErrorScreen(Kit& kit, std::string_view message) {
+  LocalScreen& s = kit.io.screen;
+  kit.io.renderer.Beep();
+  s.Bell();
+  s.SetWindow(1, 25);
+  s.SetColor(7, 0);
+  s.Clear();
+  ErrorBanner(kit);
+  s.SetCursor(20, 20);
+  s.SetColor(15, 0);
+  s.PutText(message);
+  s.SetWindow(1, 23);
+}
+
+void WaitForKey(Kit& kit, unsigned seconds) {
+  kit.io.renderer.Present(kit.io.screen);
+  int64_t deadline = kit.io.clock.MonotonicMs() + static_cast<int64_t>(seconds) * 18 * 10000 / 182;
+  while (kit.io.clock.MonotonicMs() < deadline) {
+    if (!kit.io.keyboard.ReadKey().empty()) return;
+    if (!kit.io.keyboard.Present()) {
+      kit.io.clock.WaitUntil(deadline, kWakeNone);
+      continue;
+    }
+    kit.io.clock.WaitUntil(deadline, kWakeOnKeyboard);
+  }
+}
+
+}  // namespace vantrel
