@@ -1,9 +1,80 @@
 #include "game/quillory.h"
 
+#include "kit/display/clear.h"
+#include "kit/display/console.h"
+#include "kit/display/print_at.h"
+#include "kit/interaction/get_input.h"
+#include "kit/interaction/show_file.h"
 #include "kit/kit.h"
+#include "kit/lifecycle/door_exit.h"
+#include "kit/lifecycle/door_start.h"
+
+using namespace vantrel;
 
 namespace quillory {
+namespace {
 
-int RunGame(vantrel::Kit&) { return 0; }
+std::string UpperResult(const Kit& kit) {
+  std::string s = kit.input.inputResult;
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return s;
+}
+
+// The caller must see ANSI colour; one who has ANSI but asked for no colour
+// is offered the switch.
+void RequireColour(Game& game) {
+  Kit& kit = game.kit;
+  if (kit.call.ansiDetected != -1) {
+    ClearScreen(kit, 0);
+    PrintAt(kit, "This Door requires ANSI.SYS compatibility!", 15, 0, 0, 0, 1, 1, 1, 0);
+    Delay(kit, 3);
+    DoorExit(kit, "Y");
+  }
+  game.savedColor = kit.call.colorGraphics;
+  if (kit.call.colorGraphics == -1) return;
+  PrintAt(kit, "You will need to be in Color Mode to play this game.", 15, 0, 0, 1, 10, 1, 1, 1);
+  PrintAt(kit, "Type Y to switch to Color or N to return to BBS [Y/n] > ", 15, 0, 0, 0, 12, 1, 0,
+          1);
+  GetInput(kit, 1, 160, 15, 0, 0, "", 0, 0, 1);
+  if (UpperResult(kit) == "N") DoorExit(kit, "Y");
+  kit.call.colorGraphics = -1;
+}
+
+}  // namespace
+
+void RunGame(Kit& kit) {
+  kit.call.doorTitle = kTitle;
+  kit.call.doorShortName = kShortName;
+  kit.call.doorVersion = kVersion;
+  Game game(kit);
+  DoorStart(kit);
+  DetectAnsi(kit);
+  ClearScreen(kit, 0);
+  ShowFile(kit, "open.dat", 0);
+  Delay(kit, 3);
+  ClearScreen(kit, 0);
+  RequireColour(game);
+  MainMenu(game);
+}
+
+void MainMenu(Game& game) {
+  Kit& kit = game.kit;
+  for (;;) {
+    ShowFile(kit, "MENU.DAT", 0);
+    GetInput(kit, 1, 160, 15, 0, 0, "Select ^1^, {2{, ~3~, `H` or |Q| to Quit: ", 19, 4, 1);
+    ClrEol(kit, 19, 35, 0);
+    std::string answer = UpperResult(kit);
+    if (answer == "1" || answer == "2" || answer == "3") {
+      ShowFile(kit, answer + ".DAT", 0);
+      Delay(kit, 1);
+      PlayCategory(game, "quest" + answer + ".dat");
+    } else if (answer == "H") {
+      ShowHelp(game);
+    } else if (answer == "Q") {
+      QuitGame(game);
+    }
+  }
+}
 
 }  // namespace quillory

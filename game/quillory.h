@@ -1,5 +1,9 @@
 #pragma once
-// QUILLORY, the trivia game: its identity, start-up and main menu.
+// QUILLORY, the trivia game: its identity, start-up, main menu, quiz rounds,
+// help and the quit sequence.
+
+#include <cstdint>
+#include <string>
 
 namespace vantrel {
 struct Kit;
@@ -7,7 +11,30 @@ struct Kit;
 
 namespace quillory {
 
-// Plays a whole call on the kit; returns when the call has ended.
-int RunGame(vantrel::Kit& kit);
+constexpr const char* kTitle = "QUILLORY";
+constexpr const char* kShortName = "QUILLOR";
+constexpr const char* kVersion = " 1.1";
+
+struct Game {
+  explicit Game(vantrel::Kit& k) : kit(k) {}
+  vantrel::Kit& kit;
+  int32_t score = 0;
+  int savedColor = 0;  // the caller's colour setting before the game forced colour on
+};
+
+// Plays a whole call on the kit; ends by throwing vantrel::DoorEnd.
+[[noreturn]] void RunGame(vantrel::Kit& kit);
+
+// The main menu, until the caller quits.
+[[noreturn]] void MainMenu(Game& game);
+
+// Plays the question file from the top until it ends or the caller types Q.
+void PlayCategory(Game& game, const std::string& fileName);
+
+// The help screens; back to the menu afterwards.
+void ShowHelp(Game& game);
+
+// The quit screen, the score into the top-ten list, the list, and the end.
+[[noreturn]] void QuitGame(Game& game);
 
 }  // namespace quillory

@@ -10,14 +10,19 @@
 #include "kit/dropfiles/call_state.h"
 #include "kit/failure.h"
 #include "kit/platform/clock.h"
+#include "kit/platform/system.h"
 
 namespace vantrel {
 
 // What a reader or writer gets from the world besides the call record.
 struct DropContext {
-  WallTime now;                                  // the current time and date
-  std::string (*env)(const std::string&) = nullptr;  // environment lookup; nullptr: none set
-  std::string Env(const std::string& name) const { return env ? env(name) : std::string(); }
+  WallTime now;                                      // the current time and date
+  const System* system = nullptr;                    // environment lookup, when given
+  std::string (*env)(const std::string&) = nullptr;  // or this one; neither: nothing set
+  std::string Env(const std::string& name) const {
+    if (system) return system->Env(name);
+    return env ? env(name) : std::string();
+  }
 };
 
 // nullopt on success.

@@ -47,6 +47,7 @@ void Farewell(Kit& kit) {
 DropContext ContextOf(Kit& kit) {
   DropContext ctx;
   ctx.now = kit.io.clock.Now();
+  ctx.system = &kit.io.system;
   return ctx;
 }
 

@@ -1,0 +1,31 @@
+#include "game/quillory.h"
+#include "kit/bulletin/top_ten_prompt.h"
+#include "kit/display/clear.h"
+#include "kit/display/console.h"
+#include "kit/interaction/show_file.h"
+#include "kit/kit.h"
+#include "kit/lifecycle/door_exit.h"
+
+using namespace vantrel;
+
+namespace quillory {
+
+void ShowHelp(Game& game) {
+  ShowFile(game.kit, "H.DAT", 0);
+  Delay(game.kit, 1);
+  ShowFile(game.kit, "HELP.DAT", 1);
+}
+
+void QuitGame(Game& game) {
+  Kit& kit = game.kit;
+  ShowFile(kit, "Q.DAT", 0);
+  Delay(kit, 1);
+  ClearScreen(kit, 0);
+  TopTenAdd(kit, game.score);
+  TopTenPrompt(kit, "Y");
+  ClearScreen(kit, 0);
+  kit.call.colorGraphics = game.savedColor;
+  DoorExit(kit, "N");
+}
+
+}  // namespace quillory

@@ -1,0 +1,73 @@
+#include <vector>
+
+#include "game/quillory.h"
+#include "kit/display/clear.h"
+#include "kit/display/console.h"
+#include "kit/display/print_at.h"
+#include "kit/dropfiles/drop_rules.h"
+#include "kit/interaction/get_input.h"
+#include "kit/kit.h"
+#include "kit/lifecycle/door_error.h"
+#include "kit/platform/files.h"
+
+using namespace vantrel;
+
+namespace quillory {
+namespace {
+
+// A question file read line by line; reading past its end is the run-time
+// error "Input Past End", as it is for any file.
+class QuestionFile {
+ public:
+  QuestionFile(Kit& kit, const std::string& name) : kit_(kit), name_(name) {
+    int err = 0;
+    std::string text;
+    if (!ReadWholeFile(ResolvePath(name), &text, &err))
+      GameTrap(kit, Failure{ErrorCodeForErrno(err), 0, Notice::kNone, name});
+    lines_ = SplitLines(text);
+  }
+  bool AtEnd() const { return next_ >= lines_.size(); }
+  std::string Next() {
+    if (AtEnd()) GameTrap(kit_, Failure{kErrInputPastEnd, 0, Notice::kNone, name_});
+    return lines_[next_++];
+  }
+
+ private:
+  Kit& kit_;
+  std::string name_;
+  std::vector<std::string> lines_;
+  size_t next_ = 0;
+};
+
+}  // namespace
+
+void PlayCategory(Game& game, const std::string& fileName) {
+  Kit& kit = game.kit;
+  QuestionFile file(kit, fileName);
+  for (;;) {
+    if (file.AtEnd()) break;
+    ClearScreen(kit, 0);
+    PrintAt(kit, file.Next(), 15, 0, 0, 0, 9, 36, 0, 1);
+    for (int n = 1; n <= 4; ++n) PrintAt(kit, file.Next(), 15, 0, 0, 0, 10 + n, 33, 0, 0);
+    GetInput(kit, 1, 160, 15, 0, 0, "Select ^A^, {B{, ~C~, `D` or |Q| to Quit: ", 16, 25, 1);
+    ClrEol(kit, 16, 25, 0);
+    std::string answer = kit.input.inputResult;
+    for (char& c : answer)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (answer == "Q") break;
+    std::string key = file.Next();
+    std::string right = file.Next();
+    std::string wrong = file.Next();
+    if (answer == key) {
+      PrintAt(kit, right, 15, 0, 0, 0, 16, 28, 0, 1);
+      Delay(kit, 2);
+      game.score += 10;
+    } else {
+      PrintAt(kit, wrong, 15, 0, 0, 0, 16, 21, 0, 1);
+      Delay(kit, 2);
+    }
+  }
+  ClearScreen(kit, 0);
+}
+
+}  // namespace quillory

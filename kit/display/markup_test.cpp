@@ -1,0 +1,104 @@
+#include "kit/display/markup.h"
+
+#include <gtest/gtest.h>
+
+#include "kit/display/ansi_color.h"
+#include "kit/dropfiles/call_state.h"
+
+namespace vantrel {
+namespace {
+
+const std::string E = "\x1b";
+const std::string R = E + "[0m";
+
+std::string Seq(const char* body) { return E + body; }
+
+CallState Colour(bool on) {
+  CallState c;
+  c.colorGraphics = on ? -1 : 0;
+  return c;
+}
+
+TEST(AnsiColor, TableAndDefaults) {
+  CallState c = Colour(true);
+  struct Case {
+    int fg, bg;
+    const char* want;
+  } cases[] = {
+      {0, 0, "[0;30;40m"},  {1, 1, "[0;34;44m"},  {4, 2, "[0;31;42m"}, {6, 3, "[0;33;46m"},
+      {7, 4, "[0;37;41m"},  {9, 5, "[1;34;45m"},  {14, 6, "[1;33;43m"}, {15, 7, "[1;37;47m"},
+      {16, 8, "[1;37;40m"}, {-1, -1, "[1;37;40m"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.want);
+    EXPECT_EQ(AnsiColorSeq(c, k.fg, k.bg), Seq(k.want));
+    EXPECT_EQ(AnsiColorSeq(c, k.fg, k.bg).size(), 10u);
+  }
+  EXPECT_EQ(AnsiColorSeq(Colour(false), 4, 2), Seq("[1;37;40m"));
+}
+
+TEST(ConvertMarkup, Table) {
+  const std::string W = Seq("[1;37;40m");
+  struct Case {
+    const char* name;
+    std::string text;
+    int fg, blink;
+    bool raw;
+    std::string coloured, plain;
+  } cases[] = {
+      {"plain text", "Hello", 15, 0, false, W + "Hello", "Hello"},
+      {"worked example", "Hello ~World~ bye", 15, 0, false,
+       W + "Hello " + R + Seq("[1;34;40m") + "World" + R + W + " bye", "Hello World bye"},
+      {"pair at the very end", "`Hello`", 15, 0, false,
+       W + R + Seq("[1;32;40m") + "Hello" + R + W, "Hello"},
+      {"star prefix gives the dark colour", "Press *^Q^ to quit", 15, 0, false,
+       W + "Press " + R + Seq("[0;31;40m") + "Q" + R + W + " to quit", "Press Q to quit"},
+      {"percent and star are text elsewhere", "50% off a*b", 15, 0, false, W + "50% off a*b",
+       "50% off a*b"},
+      {"lone code character", "10 ~ 5", 15, 0, false, W + "10 ~ 5", "10 ~ 5"},
+      {"nested pairs", "~a ^b^ c~", 15, 0, false,
+       // the rest of the outer pair returns to the base colour, not to light blue
+       W + R + Seq("[1;34;40m") + "a " + R + Seq("[1;31;40m") + "b" + R + W + " c" + R + W,
+       "a b c"},
+      {"prefix without twin", "*~x", 15, 0, false, W + "*~x", "x"},
+      {"lone twin after a prefixed pair", "*~A~ and lone ~ here", 15, 0, false,
+       W + R + Seq("[0;34;40m") + "A" + R + W + " and lone ~ here", "A and lone  here"},
+      {"blink, bright base doubles the sequence", "x", 14, 1, false,
+       Seq("[1;33;40m") + Seq("[5;33;40m") + "x", "x"},
+      {"blink, dark base", "x", 4, 1, false, Seq("[5;31;40m") + "x", "x"},
+      {"blinking pair", "%{Y{", 15, 0, false,
+       W + R + Seq("[1;33;40m") + Seq("[5;33;40m") + "Y" + R + W, "Y"},
+      {"raw keeps pairs, plain still loses prefixes", "~x~ *~", 15, 0, true, W + "~x~ *~",
+       "~x~ "},
+  };
+  CallState c = Colour(true);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ConvertedText t = ConvertMarkup(c, k.text, k.fg, 0, k.blink, k.raw);
+    EXPECT_EQ(t.coloured, k.coloured);
+    EXPECT_EQ(t.plain, k.plain);
+  }
+}
+
+TEST(ConvertMarkup, ColourOffMakesEverySequenceWhite) {
+  ConvertedText t = ConvertMarkup(Colour(false), "a ^b^", 4, 3, 0, false);
+  const std::string W = Seq("[1;37;40m");
+  EXPECT_EQ(t.coloured, W + "a " + R + W + "b" + R + W);
+  EXPECT_EQ(t.plain, "a b");
+}
+
+TEST(StripPrefixes, RemovesPrefixWithCode) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {{"*~a~", "a~"}, {"%*^b^", "b^"}, {"*%{c{", "c{"}, {"a*b%c", "a*b%c"}, {"**~", "*"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.in);
+    std::string s = k.in;
+    StripPrefixes(s, 1);
+    EXPECT_EQ(s, k.out);
+  }
+}
+
+}  // namespace
+}  // namespace vantrel

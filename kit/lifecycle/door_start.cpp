@@ -1,0 +1,241 @@
+#include "kit/lifecycle/door_start.h"
+
+#include <cstring>
+#include <vector>
+
+#include "kit/display/clear.h"
+#include "kit/display/com.h"
+#include "kit/display/console.h"
+#include "kit/dropfiles/drop_formats.h"
+#include "kit/interaction/get_input.h"
+#include "kit/interaction/time_limits.h"
+#include "kit/kit.h"
+#include "kit/lifecycle/door_error.h"
+#include "kit/lifecycle/door_exit.h"
+#include "kit/lifecycle/error_screen.h"
+#include "kit/platform/files.h"
+
+namespace vantrel {
+namespace {
+
+// Replaces the first occurrence of `token` by `value`.
+void ExpandFirst(std::string& s, const std::string& token, const std::string& value) {
+  size_t at = s.find(token);
+  if (at != std::string::npos) s.replace(at, token.size(), value);
+}
+
+void SetLocalDefaults(Kit& kit) {
+  CallState& c = kit.call;
+  WallTime now = kit.io.clock.Now();
+  c.userName = c.firstName = "SysOp";
+  c.minutesLeftAtStart = 999;
+  c.timesOn = 1;
+  c.bbsName = "Local";
+  c.comPort = 1;
+  c.nodeNumber = 1;
+  c.localMode = 1;
+  c.screenDisplay = -1;
+  SetLogonNow(c, now);
+  std::string date = DateText(now);  // mm-dd-yyyy
+  c.lastCallDate = date.substr(0, 2) + date.substr(3, 2) + date.substr(8, 2);
+  c.connectBaud = c.lockedBaud = "LOCAL";
+  c.ansiDetected = -1;
+  c.colorGraphics = -1;
+}
+
+CallLoad Failed(const Failure& f, bool reader = false) {
+  CallLoad load;
+  load.outcome = CallLoad::kFailed;
+  load.failure = f;
+  load.readerFailed = reader;
+  return load;
+}
+
+}  // namespace
+
+CallLoad LoadCall(Kit& kit, const std::string& commandTail) {
+  CallState& c = kit.call;
+  WallTime now = kit.io.clock.Now();
+  c.sysopTimeAdjust = 0;
+  c.doorStartMinute = MinuteOfDay(now);
+  kit.input.lastActivity = SecondsOfDay(now);
+
+  std::string tail = Upper(commandTail);
+  kit.life.commandTail = tail;
+  size_t slash = tail.find('/');
+  if (slash != std::string::npos) {
+    Num irq = 0;
+    if (tail.find("%IRQ%") != std::string::npos) ParseNumber(kit.io.system.Env("IRQ"), &irq);
+    else if (slash + 1 < tail.size()) ParseNumber(tail.substr(slash + 1, 1), &irq);
+    c.irqNumber = irq;
+  }
+  std::string configPath = tail;
+  size_t blank = tail.find(' ');
+  if (blank != std::string::npos) configPath = tail.substr(0, blank + 1);
+
+  if (tail.find("LOCAL") != std::string::npos) {
+    kit.life.localSwitch = true;
+    SetLocalDefaults(kit);
+  } else {
+    configPath = Trim(configPath);
+    if (configPath.empty()) {
+      CallLoad load;
+      load.outcome = CallLoad::kNoConfigFile;
+      return load;
+    }
+    std::string configText;
+    int err = 0;
+    if (!ReadWholeFile(ResolvePath(configPath), &configText, &err))
+      return Failed(Failure{ErrorCodeForErrno(err), 0, Notice::kNone,
+                            configPath + ": " + std::strerror(err)});
+    std::vector<std::string> config = SplitLines(configText);
+    size_t lineCount = config.size();
+    config.resize(6);
+    for (std::string& line : config) line = Trim(line);
+    if (lineCount < 4)
+      return Failed(Failure{kErrInputPastEnd, 0, Notice::kNone, configPath + ": fewer than four lines"});
+
+    c.dropFilePath = Upper(config[0]);
+    ExpandFirst(c.dropFilePath, "%PCBDRIVE%", kit.io.system.Env("PCBDRIVE"));
+    ExpandFirst(c.dropFilePath, "%PCBDIR%", kit.io.system.Env("PCBDIR"));
+    c.bbsName = config[1];
+    c.sysopFirstName = config[2];
+    c.sysopLastName = config[3];
+    c.sysopName = c.sysopFirstName + " " + c.sysopLastName;
+
+    const DropFormat* format = RecogniseDropFile(c.dropFilePath);
+    if (!format) {
+      CallLoad load;
+      load.outcome = CallLoad::kUnknownDropFile;
+      return load;
+    }
+    if (format->needsPortAndNode) {
+      for (int i : {4, 5}) {
+        if (static_cast<int>(lineCount) <= i) continue;
+        Num v = 0;
+        if (DropResult failed = Number(config[i], &v)) return Failed(*failed);
+        if (v < 1) v = 1;
+        (i == 4 ? c.comPort : c.nodeNumber) = v;
+      }
+    }
+    DropContext ctx;
+    ctx.now = now;
+    ctx.system = &kit.io.system;
+    DropResult failed = format->read(c, ctx);
+    if (failed) return Failed(*failed, true);
+  }
+
+  if (c.firstName.empty()) {
+    size_t space = c.userName.find(' ');
+    if (space != std::string::npos) c.firstName = c.userName.substr(0, space);
+  }
+  c.localMode = c.connectBaud == "LOCAL" ? 1 : 0;
+  return CallLoad{};
+}
+
+void DoorStart(Kit& kit) {
+  LocalScreen& s = kit.io.screen;
+  s.SetWindow(1, 23);
+  if (DosVersion(kit).first < 3) {
+    kit.io.renderer.Beep();
+    s.Clear();
+    s.NewLine();
+    s.PutText("This program requires the use of DOS 3.x and above!!");
+    kit.io.renderer.Beep();
+    Delay(kit, 3);
+    DoorExit(kit, "N");
+  }
+
+  CallLoad load = LoadCall(kit, kit.io.system.CommandTail());
+  switch (load.outcome) {
+    case CallLoad::kOk:
+      break;
+    case CallLoad::kNoConfigFile:
+      ErrorScreen(kit, "No Configuration file has been specified!");
+      Delay(kit, 3);
+      throw DoorEnd{0};
+    case CallLoad::kUnknownDropFile:
+      kit.io.renderer.Beep();
+      s.NewLine();
+      for (const char* line :
+           {"Configuration error!  You must specify the path to one of the following:",
+            "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,",
+            "DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS, or TRIBBS.SYS."}) {
+        s.NewLine();
+        s.PutText(line);
+      }
+      s.NewLine();
+      Delay(kit, 3);
+      throw DoorEnd{0};
+    case CallLoad::kFailed:
+      switch (load.failure.notice) {
+        case Notice::kSilentEnd:
+          throw DoorEnd{0};
+        case Notice::kPcboardSysShort:
+          kit.io.renderer.Beep();
+          s.NewLine();
+          s.PutText("Error reading PCBOARD.SYS");
+          s.NewLine();
+          WaitForKey(kit, 4);
+          throw DoorEnd{0};
+        case Notice::kSystemFileMissing:
+          kit.io.renderer.Beep();
+          s.SetColor(7, 0);
+          s.Clear();
+          s.SetColor(12, 0);
+          s.SetCursor(19, 20);
+          s.PutText("Error reading System File!!");
+          WaitForKey(kit, 3);
+          Trap(kit, Module::kGetSys, load.failure);
+        case Notice::kNone:
+          Trap(kit, load.readerFailed ? Module::kGetSys : Module::kKit, load.failure);
+      }
+  }
+
+  ClearScreen(kit, 0);
+  if (kit.call.localMode == 0) {
+    std::string error;
+    if (!kit.io.line.Open(static_cast<int>(Clamp16(kit.call.comPort)),
+                          static_cast<int>(Clamp16(kit.call.irqNumber)), &error)) {
+      ErrorScreen(kit, error.substr(0, 60));
+      Delay(kit, 3);
+      throw DoorEnd{0};
+    }
+    kit.life.carrierEventArmed = true;
+  }
+  ComputeTimeLeft(kit);
+}
+
+void DetectAnsi(Kit& kit) {
+  if (kit.call.localMode == 1) {
+    kit.call.ansiDetected = -1;
+    return;
+  }
+  Line& line = kit.io.line;
+  line.Flush();
+  ComSendString(kit, std::string(" ") + "\x1b[6n");
+  // The answer is ESC [ row ; col R. Wait up to 2 seconds for its "[", then
+  // for the rest of it, so none of it is later taken as typed input.
+  int64_t deadline = kit.io.clock.MonotonicMs() + 2 * 18 * 10000 / 182;
+  bool bracket = false;
+  while (kit.io.clock.MonotonicMs() < deadline) {
+    while (line.Waiting()) {
+      uint8_t b = line.Read();
+      if (b == '[') bracket = true;
+      if (bracket && b >= 0x40 && b <= 0x7E && b != '[') {
+        kit.call.ansiDetected = -1;
+        line.Flush();
+        return;
+      }
+    }
+    CheckCarrierEvent(kit);
+    kit.io.renderer.Present(kit.io.screen);
+    kit.io.clock.WaitUntil(deadline, kWakeOnLine);
+  }
+  if (bracket) {
+    kit.call.ansiDetected = -1;
+    line.Flush();
+  }
+}
+
+}  // namespace vantrel
