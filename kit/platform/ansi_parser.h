@@ -11,6 +11,8 @@ namespace vantrel {
 class AnsiParser {
  public:
   static constexpr int kMaxParams = 16;
+  // Larger parameter values are cut to this; the screen clamps them further.
+  static constexpr int kMaxParamValue = 9999;
   struct Event {
     enum Kind { kPrint, kControl, kCsi } kind;
     uint8_t byte = 0;  // the printable or control byte, or the CSI final byte
@@ -34,11 +36,22 @@ class AnsiParser {
   // One byte; true when it completed an event (stored in *out).
   bool Step(uint8_t b, Event* out);
 
+  // The parser's states; public only so that its transition table can name them.
+  enum State : uint8_t {
+    kGround,      // text
+    kEscape,      // after ESC
+    kEscIgnore,   // ESC and intermediates: a sequence we skip up to its final byte
+    kCsiEntry,    // after ESC [
+    kCsiParams,   // in the parameters
+    kCsiIgnore,   // a broken or overlong CSI sequence, skipped up to its final byte
+    kStateCount,
+    kStay = kStateCount,  // in a transition: keep the current state
+  };
+
  private:
-  enum State { kGround, kEscape, kCsiParams, kCsiIgnore } state_ = kGround;
+  State state_ = kGround;
   int params_[kMaxParams] = {};
   int count_ = 0;
-  bool haveDigit_ = false;
   bool private_ = false;
 };
 

@@ -1,17 +1,308 @@
 #include "kit/platform/local_screen.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace vantrel {
 
-LocalScreen::LocalScreen() {}
-void LocalScreen::Write(std::string_view) {}
-void LocalScreen::PutText(std::string_view) {}
-void LocalScreen::PutCell(int, int, uint8_t, uint8_t) {}
-void LocalScreen::NewLine() {}
-void LocalScreen::Clear() {}
-void LocalScreen::SetWindow(int top, int bottom) { top_ = top; bottom_ = bottom; }
-void LocalScreen::SetCursor(int row, int col) { row_ = row; col_ = col; }
-void LocalScreen::ShowCursor(bool v) { cursorVisible_ = v; }
-void LocalScreen::SetColor(int, int) {}
-std::string LocalScreen::RowText(int) const { return ""; }
+namespace {
+
+using Event = AnsiParser::Event;
+
+constexpr uint8_t kDefaultAttr = 0x07;
+constexpr uint8_t kFgMask = 0x07, kBold = 0x08, kBgMask = 0x70, kBlink = 0x80;
+constexpr int kTabWidth = 8;
+
+// ANSI colour numbers (black, red, green, yellow, blue, magenta, cyan, white)
+// in the PC's order (black, blue, green, cyan, red, magenta, brown, grey).
+constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int Clamp(int v, int lo, int hi) { return std::min(std::max(v, lo), hi); }
+
+uint8_t SwapColours(uint8_t a) {
+  return static_cast<uint8_t>((a & (kBold | kBlink)) | ((a & kFgMask) << 4) | ((a & kBgMask) >> 4));
+}
+
+}  // namespace
+
+// The console device's actions, one function per control byte, command and
+// SGR attribute, reached through the tables below.
+class ScreenActions {
+ public:
+  using Command = void (*)(LocalScreen&, const Event&);
+  using Control = void (*)(LocalScreen&);
+  using Rendition = void (*)(LocalScreen&, int value);
+
+  struct CommandEntry {
+    uint8_t final;
+    bool privateMarker;
+    Command run;
+  };
+  struct ControlEntry {
+    uint8_t byte;
+    Control run;
+  };
+  struct RenditionEntry {
+    int lo, hi;
+    Rendition run;
+  };
+
+  static void Bell(LocalScreen& s) { s.Bell(); }
+  static void Backspace(LocalScreen& s) { Move(s, s.row_, s.col_ - 1); }
+  // DOS expands a tab into blanks up to the next multiple of 8, so it
+  // overwrites what it passes, and wraps like any text.
+  static void Tab(LocalScreen& s) {
+    do {
+      s.Glyph(' ');
+    } while ((s.col_ - 1) % kTabWidth != 0 && !(s.col_ == LocalScreen::kCols && !s.wrap_));
+  }
+  // The DOS console moves down a row and keeps the column on a line feed.
+  static void LineFeed(LocalScreen& s) { s.LineFeed(); }
+  static void FormFeed(LocalScreen& s) { s.Clear(); }
+  static void CarriageReturn(LocalScreen& s) { Move(s, s.row_, 1); }
+
+  static void CursorUp(LocalScreen& s, const Event& e) { MoveInWindow(s, s.row_ - e.Param(0, 1, 1), s.col_); }
+  static void CursorDown(LocalScreen& s, const Event& e) { MoveInWindow(s, s.row_ + e.Param(0, 1, 1), s.col_); }
+  static void CursorForward(LocalScreen& s, const Event& e) { MoveInWindow(s, s.row_, s.col_ + e.Param(0, 1, 1)); }
+  static void CursorBack(LocalScreen& s, const Event& e) { MoveInWindow(s, s.row_, s.col_ - e.Param(0, 1, 1)); }
+  // Rows are screen rows, kept inside the text window so that art never
+  // reaches the sysop's status rows below it.
+  static void CursorPosition(LocalScreen& s, const Event& e) {
+    MoveInWindow(s, e.Param(0, 1, 1), e.Param(1, 1, 1));
+  }
+  static void EraseDisplay(LocalScreen& s, const Event& e) {
+    switch (e.Param(0, 0, 0)) {
+      case 0:
+        s.Fill(s.row_, s.col_, LocalScreen::kCols);
+        for (int r = std::max(s.row_ + 1, s.top_); r <= s.bottom_; ++r) s.Fill(r, 1, LocalScreen::kCols);
+        break;
+      case 1:
+        for (int r = s.top_; r < s.row_; ++r) s.Fill(r, 1, LocalScreen::kCols);
+        s.Fill(s.row_, 1, s.col_);
+        break;
+      case 2:
+        s.Clear();
+        break;
+    }
+  }
+  static void EraseLine(LocalScreen& s, const Event& e) {
+    switch (e.Param(0, 0, 0)) {
+      case 0: s.Fill(s.row_, s.col_, LocalScreen::kCols); break;
+      case 1: s.Fill(s.row_, 1, s.col_); break;
+      case 2: s.Fill(s.row_, 1, LocalScreen::kCols); break;
+    }
+  }
+  static void SelectRendition(LocalScreen& s, const Event& e);
+  static void SavePosition(LocalScreen& s, const Event&) {
+    s.savedRow_ = s.row_;
+    s.savedCol_ = s.col_;
+  }
+  static void RestorePosition(LocalScreen& s, const Event&) { Move(s, s.savedRow_, s.savedCol_); }
+  // Mode 7 is line wrap, as ANSI.SYS has it with "=" and terminals with "?".
+  static void SetMode(LocalScreen& s, const Event& e) { Wrap(s, e, true); }
+  static void ResetMode(LocalScreen& s, const Event& e) { Wrap(s, e, false); }
+
+  static void Reset(LocalScreen& s, int) {
+    s.attr_ = kDefaultAttr;
+    s.reversed_ = false;
+  }
+  static void Bold(LocalScreen& s, int) { s.attr_ |= kBold; }
+  static void Normal(LocalScreen& s, int) { s.attr_ &= ~kBold; }
+  static void Blink(LocalScreen& s, int) { s.attr_ |= kBlink; }
+  static void Steady(LocalScreen& s, int) { s.attr_ &= ~kBlink; }
+  static void Reverse(LocalScreen& s, int) {
+    if (!s.reversed_) s.attr_ = SwapColours(s.attr_);
+    s.reversed_ = true;
+  }
+  static void Unreverse(LocalScreen& s, int) {
+    if (s.reversed_) s.attr_ = SwapColours(s.attr_);
+    s.reversed_ = false;
+  }
+  static void Foreground(LocalScreen& s, int v) { SetField(s, s.reversed_ ? 4 : 0, kAnsiToPc[(v - 30) & 7]); }
+  static void Background(LocalScreen& s, int v) { SetField(s, s.reversed_ ? 0 : 4, kAnsiToPc[(v - 40) & 7]); }
+  static void DefaultForeground(LocalScreen& s, int) { Foreground(s, 37); }
+  static void DefaultBackground(LocalScreen& s, int) { Background(s, 40); }
+
+  static void Dispatch(LocalScreen& s, const Event& e);
+
+ private:
+  static void Move(LocalScreen& s, int row, int col) {
+    s.row_ = Clamp(row, 1, LocalScreen::kRows);
+    s.col_ = Clamp(col, 1, LocalScreen::kCols);
+    s.Touch();
+  }
+  static void MoveInWindow(LocalScreen& s, int row, int col) {
+    Move(s, Clamp(row, s.top_, s.bottom_), col);
+  }
+  static void SetField(LocalScreen& s, int shift, uint8_t colour) {
+    s.attr_ = static_cast<uint8_t>((s.attr_ & ~(kFgMask << shift)) | (colour << shift));
+  }
+  static void Wrap(LocalScreen& s, const Event& e, bool on) {
+    for (int i = 0; i < e.count; ++i)
+      if (e.Param(i, 0, 0) == 7) s.wrap_ = on;
+  }
+
+  static const CommandEntry kCommands[];
+  static const ControlEntry kControls[];
+  static const RenditionEntry kRenditions[];
+};
+
+// Sorted by final byte, then marker.
+const ScreenActions::CommandEntry ScreenActions::kCommands[] = {
+    {'A', false, CursorUp},
+    {'B', false, CursorDown},
+    {'C', false, CursorForward},
+    {'D', false, CursorBack},
+    {'H', false, CursorPosition},
+    {'J', false, EraseDisplay},
+    {'K', false, EraseLine},
+    {'f', false, CursorPosition},
+    {'h', true, SetMode},
+    {'l', true, ResetMode},
+    {'m', false, SelectRendition},
+    {'s', false, SavePosition},
+    {'u', false, RestorePosition},
+};
+
+// Every other control byte is drawn as its PC glyph, as the DOS console does.
+const ScreenActions::ControlEntry ScreenActions::kControls[] = {
+    {0x07, Bell}, {0x08, Backspace}, {0x09, Tab}, {0x0A, LineFeed}, {0x0C, FormFeed}, {0x0D, CarriageReturn},
+};
+
+const ScreenActions::RenditionEntry ScreenActions::kRenditions[] = {
+    {0, 0, Reset},        {1, 1, Bold},        {5, 5, Blink},
+    {7, 7, Reverse},      {22, 22, Normal},    {25, 25, Steady},
+    {27, 27, Unreverse},  {30, 37, Foreground}, {39, 39, DefaultForeground},
+    {40, 47, Background}, {49, 49, DefaultBackground},
+};
+
+void ScreenActions::SelectRendition(LocalScreen& s, const Event& e) {
+  int n = std::max(e.count, 1);  // ESC[m is ESC[0m
+  for (int i = 0; i < n; ++i) {
+    int v = e.Param(i, 0, 0);
+    for (const RenditionEntry& r : kRenditions)
+      if (v >= r.lo && v <= r.hi) r.run(s, v);
+  }
+}
+
+void ScreenActions::Dispatch(LocalScreen& s, const Event& e) {
+  switch (e.kind) {
+    case Event::kPrint:
+      s.Glyph(e.byte);
+      return;
+    case Event::kControl:
+      for (const ControlEntry& c : kControls) {
+        if (c.byte == e.byte) {
+          c.run(s);
+          return;
+        }
+      }
+      s.Glyph(e.byte);
+      return;
+    case Event::kCsi: {
+      auto less = [](const CommandEntry& a, const CommandEntry& b) {
+        return a.final != b.final ? a.final < b.final : a.privateMarker < b.privateMarker;
+      };
+      const CommandEntry key{e.byte, e.privateMarker, nullptr};
+      auto it = std::lower_bound(std::begin(kCommands), std::end(kCommands), key, less);
+      if (it != std::end(kCommands) && !less(key, *it)) it->run(s, e);
+      return;  // anything else is dropped
+    }
+  }
+}
+
+LocalScreen::LocalScreen() = default;
+
+void LocalScreen::Write(std::string_view bytes) {
+  parser_.Feed(bytes, [this](const AnsiParser::Event& e) { Dispatch(e); });
+}
+
+void LocalScreen::Dispatch(const AnsiParser::Event& e) { ScreenActions::Dispatch(*this, e); }
+
+void LocalScreen::PutText(std::string_view bytes) {
+  for (unsigned char b : bytes) Glyph(b);
+}
+
+void LocalScreen::PutCell(int row, int col, uint8_t ch, uint8_t attr) {
+  if (row < 1 || row > kRows || col < 1 || col > kCols) return;
+  cells_[(row - 1) * kCols + (col - 1)] = {ch, attr};
+  Touch();
+}
+
+void LocalScreen::NewLine() {
+  col_ = 1;
+  LineFeed();
+}
+
+void LocalScreen::Clear() {
+  for (int r = top_; r <= bottom_; ++r) Fill(r, 1, kCols);
+  row_ = top_;
+  col_ = 1;
+  Touch();
+}
+
+void LocalScreen::SetWindow(int top, int bottom) {
+  top_ = std::clamp(top, 1, kRows);
+  bottom_ = std::clamp(bottom, top_, kRows);
+  Touch();
+}
+
+void LocalScreen::SetCursor(int row, int col) {
+  row_ = std::clamp(row, 1, kRows);
+  col_ = std::clamp(col, 1, kCols);
+  Touch();
+}
+
+void LocalScreen::ShowCursor(bool visible) {
+  if (visible == cursorVisible_) return;
+  cursorVisible_ = visible;
+  Touch();
+}
+
+void LocalScreen::SetColor(int fg, int bg) {
+  attr_ = static_cast<uint8_t>(((fg & 16) << 3) | ((bg & 7) << 4) | (fg & 15));
+  reversed_ = false;
+}
+
+std::string LocalScreen::RowText(int row) const {
+  if (row < 1 || row > kRows) return "";
+  std::string text(kCols, ' ');
+  for (int c = 1; c <= kCols; ++c) text[c - 1] = static_cast<char>(At(row, c).ch);
+  return text;
+}
+
+// The character goes at the cursor; at column 80 the cursor then wraps to the
+// next row at once, as on DOS, not at the next character.
+void LocalScreen::Glyph(uint8_t ch) {
+  cells_[(row_ - 1) * kCols + (col_ - 1)] = {ch, attr_};
+  if (col_ < kCols) {
+    ++col_;
+  } else if (wrap_) {
+    col_ = 1;
+    LineFeed();
+  }
+  Touch();
+}
+
+// Down one row; at the bottom of the text window the window scrolls. Below
+// the window (the cursor put on a status row) it only moves, never scrolls.
+void LocalScreen::LineFeed() {
+  if (row_ == bottom_)
+    ScrollUp();
+  else if (row_ < kRows)
+    ++row_;
+  Touch();
+}
+
+void LocalScreen::ScrollUp() {
+  auto rowStart = [this](int row) { return cells_.begin() + (row - 1) * kCols; };
+  std::copy(rowStart(top_ + 1), rowStart(bottom_ + 1), rowStart(top_));
+  Fill(bottom_, 1, kCols);
+}
+
+void LocalScreen::Fill(int row, int fromCol, int toCol) {
+  for (int c = fromCol; c <= toCol; ++c) cells_[(row - 1) * kCols + (c - 1)] = {' ', attr_};
+  Touch();
+}
 
 }  // namespace vantrel

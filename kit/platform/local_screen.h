@@ -57,8 +57,10 @@ class LocalScreen {
   void SetColor(int fg, int bg);
   uint8_t Attr() const { return attr_; }
 
+  // The cell at row 1-25, column 1-80.
   const Cell& At(int row, int col) const { return cells_[(row - 1) * kCols + (col - 1)]; }
-  // The characters of one row, as bytes (for tests and diagnostics).
+  // The characters of one row, as bytes (for tests and diagnostics); "" for
+  // a row off the screen.
   std::string RowText(int row) const;
   // Counts every bell written through the console device or rung directly.
   int Bells() const { return bells_; }
@@ -74,6 +76,7 @@ class LocalScreen {
   void ScrollUp();
   void Touch() { ++version_; }
   void Dispatch(const AnsiParser::Event& e);
+  void Fill(int row, int fromCol, int toCol);
 
   std::array<Cell, kRows * kCols> cells_{};
   int row_ = 1, col_ = 1;
@@ -81,6 +84,8 @@ class LocalScreen {
   int savedRow_ = 1, savedCol_ = 1;
   uint8_t attr_ = 0x07;
   bool cursorVisible_ = true;
+  bool wrap_ = true;       // ESC[?7l turns line wrap at column 80 off
+  bool reversed_ = false;  // SGR 7 in force: attr_ holds the colours swapped
   int bells_ = 0;
   uint64_t version_ = 0;
   AnsiParser parser_;
