@@ -1,0 +1,187 @@
+#include "kit/display/print_at.h"
+
+#include <gtest/gtest.h>
+
+#include "kit/display/clear.h"
+#include "kit/display/console.h"
+#include "tests/support/fakes.h"
+
+namespace vantrel {
+namespace {
+
+using testing::FakeKit;
+const std::string E = "\x1b";
+
+class PrintAtTest : public ::testing::Test {
+ protected:
+  FakeKit f;
+  Kit& kit = f.kit;
+};
+
+TEST_F(PrintAtTest, PositionsColoursAndMovesTheTrackedCursor) {
+  PrintAt(kit, "Hi ~you~", 15, 0, 0, 0, 5, 10, 0, 0);
+  EXPECT_EQ(f.line.TakeSent(), E + "[5;10f" + E + "[1;37;40mHi " + E + "[0m" + E + "[1;34;40myou" +
+                                   E + "[0m" + E + "[1;37;40m" + E + "[0m");
+  EXPECT_EQ(kit.display.curRow, 5);
+  EXPECT_EQ(kit.display.curCol, 16);  // only plain characters count
+  EXPECT_EQ(f.screen.RowText(5).substr(9, 6), "Hi you");
+  // Row and column 0 continue right behind.
+  PrintAt(kit, "!", 15, 0, 0, 0, 0, 0, 0, 0);
+  EXPECT_EQ(f.line.TakeSent().substr(0, 7), E + "[5;16f");
+}
+
+TEST_F(PrintAtTest, CentringAndClamping) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int row, col, centre;
+    int wantRow, wantCol;
+  } cases[] = {
+      {"ten characters centre to 35", "0123456789", 3, 1, 1, 3, 35},
+      {"markup does not count", "~01234~56789", 3, 1, 1, 3, 35},
+      {"79 characters centre to 1", std::string(79, 'x'), 3, 50, 1, 3, 1},
+      {"80 characters centre to 1", std::string(80, 'x'), 3, 50, 1, 3, 1},
+      {"81 characters keep the column", std::string(81, 'x'), 3, 7, 1, 3, 7},
+      {"row 30 writes on row 23", "x", 30, 1, 0, 23, 1},
+      {"column 99 writes at 80", "x", 2, 99, 0, 2, 80},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    f.line.TakeSent();
+    PrintAt(kit, k.text, 15, 0, 0, 0, k.row, k.col, 0, k.centre);
+    std::string want = E + "[" + std::to_string(k.wantRow) + ";" + std::to_string(k.wantCol) + "f";
+    EXPECT_EQ(f.line.Sent().substr(0, want.size()), want);
+  }
+}
+
+TEST_F(PrintAtTest, WithoutAnsiThePlainFormAloneAndTheBell) {
+  kit.call.ansiDetected = 0;
+  PrintAt(kit, "Press *^Q^", 15, 0, 0, 1, 4, 4, 0, 0);
+  EXPECT_EQ(f.line.TakeSent(), "Press Q\a");
+  EXPECT_EQ(f.screen.RowText(4).substr(3, 7), "Press Q");  // still placed locally
+}
+
+TEST_F(PrintAtTest, ColourOffSendsThePlainForm) {
+  kit.call.colorGraphics = 0;
+  PrintAt(kit, "a ^b^", 15, 0, 0, 0, 1, 1, 0, 0);
+  EXPECT_EQ(f.line.TakeSent(), E + "[1;1fa b" + E + "[0m");
+}
+
+TEST_F(PrintAtTest, LocalCallSendsNothingDisplayOffDrawsNothing) {
+  kit.call.localMode = 1;
+  PrintAt(kit, "local", 15, 0, 0, 1, 2, 1, 0, 0);
+  EXPECT_EQ(f.line.Sent(), "");
+  EXPECT_EQ(f.screen.RowText(2).substr(0, 5), "local");
+  kit.call.localMode = 0;
+  kit.call.screenDisplay = 0;
+  PrintAt(kit, "remote", 15, 0, 0, 0, 3, 1, 0, 0);
+  EXPECT_NE(f.line.Sent(), "");
+  EXPECT_EQ(f.screen.RowText(3).substr(0, 6), "      ");
+}
+
+TEST_F(PrintAtTest, RawNextShowsMarkupOnceAndIsCleared) {
+  kit.display.rawNext = true;
+  PrintAt(kit, "~x~", 15, 0, 0, 0, 1, 1, 0, 0);
+  EXPECT_EQ(f.screen.RowText(1).substr(0, 3), "~x~");
+  EXPECT_FALSE(kit.display.rawNext);
+  PrintAt(kit, "~x~", 15, 0, 0, 0, 2, 1, 0, 0);
+  EXPECT_EQ(f.screen.RowText(2).substr(0, 3), "x  ");
+}
+
+TEST_F(PrintAtTest, NewLinesPastRow23SendExtraLineEnds) {
+  kit.display.curRow = 22;
+  NewLines(kit, 3);
+  EXPECT_EQ(kit.display.curRow, 23);
+  EXPECT_EQ(kit.display.curCol, 1);
+  EXPECT_EQ(f.line.TakeSent(), "\r\n\r\n\r\n\r\n\r\n");
+  kit.input.inputResult = "\r";
+  NewLines(kit, 1);
+  EXPECT_EQ(f.line.TakeSent(), "\r\n");
+  kit.display.curCol = 9;
+  NewLines(kit, 0);
+  EXPECT_EQ(kit.display.curCol, 9);
+}
+
+TEST_F(PrintAtTest, ClearScreenReducesTheBackgroundAndHomes) {
+  struct Case {
+    int bg;
+    const char* sent;
+  } cases[] = {{9, "[1;37;44m"}, {40, "[1;37;40m"}, {17, "[1;37;44m"}, {3, "[1;37;46m"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.bg);
+    kit.display.curRow = 7;
+    ClearScreen(kit, k.bg);
+    EXPECT_EQ(f.line.TakeSent(), E + k.sent + E + "[2J");
+    EXPECT_EQ(kit.display.curRow, 1);
+  }
+  kit.call.ansiDetected = 0;
+  ClearScreen(kit, 0);
+  EXPECT_EQ(f.line.TakeSent(), "\f");
+}
+
+TEST_F(PrintAtTest, ClrEolMovesTheTrackedCursorOnlyOnRemoteCalls) {
+  f.screen.SetCursor(19, 1);
+  f.screen.Write("Select something");
+  kit.display.curRow = 5;
+  kit.display.curCol = 5;
+  ClrEol(kit, 19, 8, 0);
+  EXPECT_EQ(f.screen.RowText(19).substr(0, 10), "Select    ");
+  EXPECT_EQ(kit.display.curRow, 19);
+  EXPECT_EQ(kit.display.curCol, 8);
+  EXPECT_NE(f.line.TakeSent().find(E + "[0K"), std::string::npos);
+
+  kit.call.localMode = 1;
+  kit.display.curRow = 5;
+  kit.display.curCol = 5;
+  ClrEol(kit, 19, 1, 0);
+  EXPECT_EQ(kit.display.curRow, 5);
+  EXPECT_EQ(kit.display.curCol, 5);
+
+  for (auto [row, col] : {std::pair{24, 1}, {0, 1}, {5, 81}, {5, 0}}) {
+    kit.call.localMode = 0;
+    ClrEol(kit, row, col, 0);
+    EXPECT_EQ(f.line.TakeSent(), "");
+  }
+}
+
+TEST(ConsoleHelpers, AttributesAndBackspace) {
+  EXPECT_EQ(MakeAttr(15, 1), 31);
+  EXPECT_EQ(MakeAttr(31, 4), 207);
+  EXPECT_EQ(SplitAttr(207), std::make_pair(31, 4));
+  EXPECT_EQ(SplitAttr(0x1E), std::make_pair(14, 1));
+
+  FakeKit f;
+  f.screen.SetCursor(5, 1);
+  f.screen.Write("");
+  f.screen.PutCell(4, 80, 'x', 7);
+  EXPECT_EQ(LocalBackspace(f.kit), std::make_pair(4, 80));
+  EXPECT_EQ(f.screen.At(4, 80).ch, ' ');
+  f.screen.SetCursor(1, 1);
+  EXPECT_EQ(LocalBackspace(f.kit), std::make_pair(1, 1));
+}
+
+TEST(ConsoleHelpers, DelaySleepsEighteenTicksASecond) {
+  FakeKit f;
+  Delay(f.kit, 0);
+  EXPECT_EQ(f.clock.MonotonicMs(), 0);
+  Delay(f.kit, 3);
+  EXPECT_EQ(f.clock.MonotonicMs(), 3 * 18 * 10000 / 182);
+}
+
+TEST(ConsoleHelpers, BigTextDrawsWithTheFillCharacter) {
+  FakeKit f;
+  BigText(f.kit, "I", "#", 8, 20, 0x4F);
+  int lit = 0;
+  for (int r = 8; r < 16; ++r)
+    for (int c = 20; c < 28; ++c)
+      if (f.screen.At(r, c).ch == '#') {
+        ++lit;
+        EXPECT_EQ(f.screen.At(r, c).attr, 0x4F);
+      }
+  EXPECT_GT(lit, 5);
+  BigText(f.kit, "I", "", 1, 1, 7);
+  EXPECT_NE(f.screen.RowText(1).find('\xdb'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vantrel
