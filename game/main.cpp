@@ -1,1 +1,85 @@
-int main() { return 0; }
+// quillory: the QUILLORY trivia door on the Linux platform.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/command_line.h"
+#include "game/quillory.h"
+#include "kit/kit.h"
+#include "kit/platform/fd_line.h"
+#include "kit/platform/linux_clock.h"
+#include "kit/platform/linux_system.h"
+#include "kit/platform/local_screen.h"
+#include "kit/platform/ncurses_renderer.h"
+#include "kit/platform/signals.h"
+#include "kit/platform/terminal_keyboard.h"
+
+using namespace vantrel;
+
+namespace {
+
+// The sysop's terminal is the door's own standard input and output, unless
+// those carry the caller (VANTREL_LINE=stdio) or are not a terminal at all.
+bool HaveSysopTerminal(const System& system) {
+  std::string line = system.Env("VANTREL_LINE");
+  for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (line.find("stdio") != std::string::npos) return false;
+  if (!system.Env("VANTREL_HEADLESS").empty()) return false;
+  return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+}
+
+int RunDoor(int argc, char** argv) {
+  InstallSignalHandlers();
+  LinuxSystem system(argc, argv);
+  LinuxClock clock;
+  FdLine line;
+  LocalScreen screen;
+  std::unique_ptr<Keyboard> keyboard;
+  std::unique_ptr<Renderer> renderer;
+  TerminalKeyboard* terminalKeys = nullptr;
+  NcursesRenderer* ncurses = nullptr;
+
+  if (HaveSysopTerminal(system)) {
+    auto keys = std::make_unique<TerminalKeyboard>(STDIN_FILENO, [&clock] { return clock.MonotonicMs(); });
+    auto view = std::make_unique<NcursesRenderer>(STDIN_FILENO, STDOUT_FILENO);
+    terminalKeys = keys.get();
+    ncurses = view.get();
+    keyboard = std::move(keys);
+    renderer = std::move(view);
+    clock.SetKeyboard(STDIN_FILENO, [terminalKeys] { return terminalKeys->PendingDeadlineMs(); });
+    ShellTerminal shell;
+    shell.renderer = renderer.get();
+    shell.fd = STDIN_FILENO;
+    shell.restoreModes = [terminalKeys] { terminalKeys->Restore(); };
+    shell.rawModes = [terminalKeys] { terminalKeys->Raw(); };
+    system.SetShellTerminal(shell);
+  } else {
+    keyboard = std::make_unique<NoKeyboard>();
+    renderer = std::make_unique<NullRenderer>();
+  }
+  clock.SetLine(&line);
+  clock.SetBeforeSleep([&] {
+    if (TakeResize() && ncurses) ncurses->Resized();
+    renderer->Present(screen);
+  });
+
+  Kit kit(Platform{clock, line, *keyboard, screen, *renderer, system});
+  try {
+    quillory::RunGame(kit);
+  } catch (const DoorEnd& end) {
+    return end.exitCode;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (std::optional<int> handled = quillory::HandleToolOptions(args)) return *handled;
+  return RunDoor(argc, argv);
+}

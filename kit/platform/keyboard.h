@@ -27,3 +27,14 @@ constexpr unsigned char kAltX = 0x2D, kAltN = 0x31;
 }  // namespace scan
 
 }  // namespace vantrel
+
+namespace vantrel {
+
+// The keyboard of a door without a sysop terminal: nothing is ever pressed.
+class NoKeyboard : public Keyboard {
+ public:
+  std::string ReadKey() override { return ""; }
+  bool Present() const override { return false; }
+};
+
+}  // namespace vantrel

@@ -1,0 +1,108 @@
+#include "game/command_line.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include "game/quillory.h"
+#include "kit/dropfiles/call_json.h"
+#include "kit/kit.h"
+#include "kit/lifecycle/door_error.h"
+#include "kit/lifecycle/door_start.h"
+#include "kit/platform/fd_line.h"
+#include "kit/platform/linux_clock.h"
+#include "kit/platform/linux_system.h"
+
+using namespace vantrel;
+
+namespace quillory {
+namespace {
+
+const char kUsage[] =
+    "Usage: quillory CONFIG [/IRQ]     play a call for the BBS, as its configuration file says\n"
+    "       quillory LOCAL             play a local test call at this terminal\n"
+    "       quillory --dump-call CONFIG  show what the door reads from CONFIG and its drop file\n"
+    "       quillory --help | --version\n"
+    "\n"
+    "The configuration file (CR LF or LF line ends):\n"
+    "  line 1  path of the drop file the BBS writes: DOOR.SYS, DOOR32.SYS, USERINFO.DAT,\n"
+    "          PCBOARD.SYS, USERS.SYS, DORINFOx.DEF, CALLINFO.BBS, SFDOORS.DAT, TRIBBS.SYS,\n"
+    "          CHAIN.TXT or GTUSER.BBS; %PCBDRIVE% and %PCBDIR% are replaced from the environment\n"
+    "  line 2  name of the BBS\n"
+    "  line 3  sysop's first name\n"
+    "  line 4  sysop's last name\n"
+    "  line 5  for GTUSER.BBS: the port number\n"
+    "  line 6  for GTUSER.BBS: the node number\n"
+    "\n"
+    "The line to the caller: port n of the drop file is /dev/ttyS<n-1>, unless VANTREL_LINE says\n"
+    "  VANTREL_LINE=/dev/PATH     a serial device or the slave of a pseudo-terminal\n"
+    "  VANTREL_LINE=stdio         the door's standard input and output\n"
+    "  VANTREL_LINE=fd:N          an inherited descriptor (socket, tty or pipe)\n"
+    "  VANTREL_LINE=telnet-fd:N   the same, speaking telnet\n"
+    "A DOOR32.SYS drop file names the line itself (its comm type and handle).\n"
+    "\n"
+    "Environment: VANTREL_LINE (above), VANTREL_HEADLESS (set: no sysop screen even on a\n"
+    "terminal), IRQ (with /%IRQ% on the command line), PCBDRIVE, PCBDIR, PCBDAT.\n"
+    "Files in the current folder: the display and question files, QUILLOR.BUL (scores),\n"
+    "QUILLOR.BLT and QUILLORG.BLT (the top-ten bulletins), VANTREL.ERR (the error log).\n";
+
+int DumpCall(const std::string& config) {
+  LinuxSystem system(std::vector<std::string>{config});
+  LinuxClock clock;
+  FdLine line;
+  LocalScreen screen;
+  NoKeyboard keyboard;
+  NullRenderer renderer;
+  Kit kit(Platform{clock, line, keyboard, screen, renderer, system});
+  kit.call.doorTitle = kTitle;
+  kit.call.doorShortName = kShortName;
+  kit.call.doorVersion = kVersion;
+  CallLoad load = LoadCall(kit, config);
+  switch (load.outcome) {
+    case CallLoad::kOk:
+      std::cout << CallStateJson(kit.call) << "\n";
+      return 0;
+    case CallLoad::kNoConfigFile:
+      std::cerr << "quillory: No Configuration file has been specified!\n";
+      return 2;
+    case CallLoad::kUnknownDropFile:
+      std::cerr << "quillory: Configuration error! The drop-file path \"" << kit.call.dropFilePath
+                << "\" names none of the known drop files.\n";
+      return 1;
+    case CallLoad::kFailed:
+      break;
+  }
+  std::cerr << "quillory: " << ErrorName(load.failure.code) << " (error " << load.failure.code
+            << ", location " << load.failure.location << ")";
+  if (!load.failure.detail.empty()) std::cerr << ": " << load.failure.detail;
+  std::cerr << "\n";
+  return 1;
+}
+
+}  // namespace
+
+std::optional<int> HandleToolOptions(const std::vector<std::string>& args) {
+  if (args.empty()) return std::nullopt;
+  const std::string& first = args[0];
+  if (first == "--help" || first == "-h") {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (first == "--version") {
+    std::cout << kTitle << kVersion << " (Vantrel door kit)\n";
+    return 0;
+  }
+  if (first == "--dump-call") {
+    if (args.size() != 2) {
+      std::cerr << "quillory: --dump-call takes the path of one configuration file\n";
+      return 2;
+    }
+    return DumpCall(args[1]);
+  }
+  if (first.rfind("--", 0) == 0) {
+    std::cerr << "quillory: unknown option " << first << " (see quillory --help)\n";
+    return 2;
+  }
+  return std::nullopt;
+}
+
+}  // namespace quillory
