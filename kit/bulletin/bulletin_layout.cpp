@@ -27,9 +27,13 @@ int CentringBlanks(const std::string& text) {
 
 // ESC[nC moves the cursor n columns right. A count of 0 would still move one
 // column on an ANSI terminal, so nothing is written for it.
-std::string CursorRight(int n) { return n > 0 ? "\x1b[" + std::to_string(n) + "C" : ""; }
+std::string CursorRight(int n) {
+  return n > 0 ? "\x1b[" + std::to_string(n) + "C" : "";
+}
 
-std::string Heading(const std::string& doorTitle) { return doorTitle + " Top Ten Scores"; }
+std::string Heading(const std::string& doorTitle) {
+  return doorTitle + " Top Ten Scores";
+}
 
 std::string UpdatedLine(const WallTime& now) {
   return "Last updated on " + DateText(now) + " at " + TimeText(now).substr(0, 5);
@@ -50,7 +54,9 @@ std::string ScoreField(int32_t score) {
 
 // Places 1 to 9 have their entry after ten columns, place 10 one column
 // earlier, so that all the dots line up.
-int EntryIndent(size_t index) { return index < 9 ? 10 : 9; }
+int EntryIndent(size_t index) {
+  return index < 9 ? 10 : 9;
+}
 
 }  // namespace
 
@@ -62,7 +68,8 @@ std::string AnsiBulletinPath(const std::string& plainPath) {
   size_t dot = file.find('.');
   std::string base = file.substr(0, dot);
   std::string extension = dot == std::string::npos ? "" : file.substr(dot);
-  bool full = dot == std::string::npos ? base.size() >= kDosBaseLength : base.size() == kDosBaseLength;
+  bool full =
+      dot == std::string::npos ? base.size() >= kDosBaseLength : base.size() == kDosBaseLength;
   if (full) base.resize(kDosBaseLength - 1);
   return folder + base + "G" + extension;
 }
@@ -75,7 +82,8 @@ std::string PlainBulletinText(const std::string& doorTitle, const WallTime& now,
   const std::string separator(kSeparatorWidth, '=');
   out.Line(separator);
   for (size_t i = 0; i < places.size(); ++i) {
-    std::string line = std::string(EntryIndent(i), ' ') + Entry(static_cast<int>(i) + 1, places[i].name);
+    std::string line =
+        std::string(EntryIndent(i), ' ') + Entry(static_cast<int>(i) + 1, places[i].name);
     // An entry that already reaches the score column pushes the score onto
     // a line of its own, as BASIC's TAB does.
     if (static_cast<int>(line.size()) >= kScoreColumn) {

@@ -7,7 +7,9 @@
 namespace vantrel {
 namespace {
 
-std::string Sp(int n) { return std::string(n, ' '); }
+std::string Sp(int n) {
+  return std::string(n, ' ');
+}
 
 const WallTime kNow = {2026, 12, 20, 14, 5, 9, 0};
 
@@ -21,6 +23,8 @@ TopTenPlaces KnownList() {
   return places;
 }
 
+// The golden bytes are laid out one bulletin line a row.
+// clang-format off
 TEST(BulletinLayoutTest, PlainBulletinBytes) {
   std::string expected =
       Sp(28) + "QUILLORY Top Ten Scores\r\n" +
@@ -49,6 +53,7 @@ TEST(BulletinLayoutTest, AnsiBulletinBytes) {
   expected += cyan + "\x1b[10C 10. Zed Last" + cyan + "\x1b[37C       -20\r\n" + separator;
   EXPECT_EQ(AnsiBulletinText("QUILLORY", kNow, KnownList()), expected);
 }
+// clang-format on
 
 TEST(BulletinLayoutTest, EntryReachingTheScoreColumnPushesTheScoreDown) {
   TopTenPlaces places = KnownList();
@@ -105,14 +110,14 @@ TEST(BulletinLayoutTest, AnsiBulletinNameGetsAG) {
     const char* ansi;
   } cases[] = {
       {"QUILLOR.BLT", "QUILLORG.BLT"},
-      {"TRIVIA88.BLT", "TRIVIA8G.BLT"},        // an eight-character base keeps eight
+      {"TRIVIA88.BLT", "TRIVIA8G.BLT"},  // an eight-character base keeps eight
       {"TOP.TXT", "TOPG.TXT"},
-      {"LONGERNAME.BLT", "LONGERNAMEG.BLT"},   // only exactly eight is cut
+      {"LONGERNAME.BLT", "LONGERNAMEG.BLT"},  // only exactly eight is cut
       {".BLT", "G.BLT"},
-      {"BULLETIN", "BULLETIG"},                // no extension, eight characters
+      {"BULLETIN", "BULLETIG"},  // no extension, eight characters
       {"BULLETINS", "BULLETIG"},
       {"TOP", "TOPG"},
-      {"A.B.C", "AG.B.C"},                      // the first "." starts the extension
+      {"A.B.C", "AG.B.C"},  // the first "." starts the extension
       {"C:\\BBS\\BULLS\\QUILLOR.BLT", "C:\\BBS\\BULLS\\QUILLORG.BLT"},
       {"C:\\BBS.DIR\\TOP", "C:\\BBS.DIR\\TOPG"},  // a "." in a folder is not an extension
       {"bulls/quillor.blt", "bulls/quillorG.blt"},

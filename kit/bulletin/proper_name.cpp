@@ -6,8 +6,12 @@
 namespace vantrel {
 namespace {
 
-bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
+bool IsUpper(char c) {
+  return c >= 'A' && c <= 'Z';
+}
+bool IsLower(char c) {
+  return c >= 'a' && c <= 'z';
+}
 
 bool EndsWith(const std::string& s, std::string_view tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -32,7 +36,8 @@ void ProperName(std::string& name) {
   // "Smith Iii" alone may be a surname; only a first name, a surname and a
   // numeral ("John Smith III") count as a generation.
   size_t firstBlank = name.find(' ');
-  bool secondBlank = firstBlank != std::string::npos && name.find(' ', firstBlank + 1) != std::string::npos;
+  bool secondBlank =
+      firstBlank != std::string::npos && name.find(' ', firstBlank + 1) != std::string::npos;
   if (!numeral || !secondBlank) return;
   for (size_t i = name.rfind(' ') + 1; i < name.size(); ++i)
     if (IsLower(name[i])) name[i] = static_cast<char>(name[i] - 'a' + 'A');

@@ -13,7 +13,7 @@ TEST(ProperNameTest, CasesEveryRunOfLetters) {
       {"JOHN O'BRIEN-SMITH", "John O'Brien-Smith"},
       {"MCDONALD", "Mcdonald"},
       {"jane doe", "Jane Doe"},
-      {"r2d2 unit", "R2D2 Unit"},          // a digit ends a run
+      {"r2d2 unit", "R2D2 Unit"},                  // a digit ends a run
       {"J\x84RG M\x9aLLER", "J\x84Rg M\x9aLler"},  // letters above 127 stay and end a run
       {"", ""},
       {"  x  ", "  X  "},
@@ -23,7 +23,7 @@ TEST(ProperNameTest, CasesEveryRunOfLetters) {
       {"SMITH III", "Smith Iii"},          // only one blank
       {"JOHN SMITH VI", "John Smith Vi"},  // not a listed numeral
       {"JOHN SMITH-III", "John Smith-Iii"},
-      {"JOHN  III", "John  III"},           // two blanks side by side still count
+      {"JOHN  III", "John  III"},  // two blanks side by side still count
       {"A B C III X", "A B C Iii X"},
   };
   for (const Case& c : cases) {

@@ -39,7 +39,8 @@ TopTenResult ParseScoreFile(std::string_view text, TopTenList* list) {
     if (comma == std::string::npos)
       list->places[i] = {0, ""};
     else
-      list->places[i] = {ScoreValue(std::string_view(line).substr(0, comma)), line.substr(comma + 1)};
+      list->places[i] = {ScoreValue(std::string_view(line).substr(0, comma)),
+                         line.substr(comma + 1)};
   }
   return std::nullopt;
 }
