@@ -1,0 +1,77 @@
+#pragma once
+// The top-ten list: the score file (short name + ".BUL") with the ten best
+// final scores, and the plain and ANSI bulletins rewritten from it.
+//
+// Several nodes share one folder: every operation that touches the score file
+// holds an exclusive lock on "<short name>.LCK" beside it for its whole run,
+// and every file is replaced whole (a new file renamed over the old one), so a
+// reader sees an old or a new file, never a part, and no entered score is lost.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/failure.h"
+#include "kit/platform/clock.h"
+
+namespace vantrel {
+
+// nullopt on success; otherwise a failure for the error trap.
+using TopTenResult = std::optional<Failure>;
+
+struct TopTenPlace {
+  int32_t score = 0;
+  std::string name;
+};
+
+using TopTenPlaces = std::array<TopTenPlace, 10>;
+
+struct TopTenList {
+  std::string scoreFilePath;  // as opened (folder joined, case resolved)
+  std::string bulletinPath;   // line 1 of the score file, as the sysop wrote it
+  TopTenPlaces places;        // best first
+};
+
+// What the operations need from the call and the world.
+struct TopTenContext {
+  std::string doorShortName;  // base of the file names, "QUILLOR"
+  std::string doorTitle;      // bulletin heading, "QUILLORY"
+  WallTime now;               // for "Last updated on"
+  std::string folder;         // where the score file lives; empty: the current directory
+  int lockTimeoutMs = 10000;  // how long to wait for another node's update
+};
+
+// The score file's path: folder + trimmed short name + ".BUL", matched
+// case-insensitively when a case variant exists.
+std::string TopTenScoreFile(const TopTenContext& ctx);
+
+// Reads the list, first creating a missing score file and recreating one
+// under 10 bytes. Fails with 62 "Input Past End" below 11 lines.
+TopTenResult TopTenRead(const TopTenContext& ctx, TopTenList* list);
+
+// Enters `score` for `userName` and rewrites all three files, as one step
+// that no other node interleaves with. Control characters in the name are
+// dropped; a caller already listed at least as high changes nothing but the
+// "Last updated" line.
+TopTenResult TopTenAdd(const TopTenContext& ctx, int32_t score, const std::string& userName);
+
+// Enters a score into the places: the caller's own place (names compared in
+// upper case) is kept when it is at least as high, or else dropped; the new
+// score goes below every equal one, the tenth place falls off, and only the
+// new name is proper-cased. Control characters in the name are dropped.
+void TopTenEnter(TopTenPlaces& places, int32_t score, const std::string& userName);
+
+// Rewrites the plain bulletin (named by list.bulletinPath), the ANSI bulletin
+// and the score file of `ctx` from `list`, in that order; on a failure the
+// files already rewritten are put back, so all three stay as they were.
+TopTenResult TopTenWrite(const TopTenContext& ctx, const TopTenList& list);
+
+// The first 14 lines of the plain bulletin at `bulletinPath` (line 1 of the
+// score file; "\" and case as DOS would take them, relative to `folder`).
+// Fails with 62 "Input Past End" below 14 lines.
+TopTenResult TopTenBulletinLines(const std::string& bulletinPath, std::vector<std::string>* lines,
+                                 const std::string& folder = {});
+
+}  // namespace vantrel
