@@ -1,10 +1,80 @@
 #include "kit/bulletin/top_ten_prompt.h"
 
+#include <string>
+#include <vector>
+
+#include "kit/bulletin/top_ten.h"
+#include "kit/display/clear.h"
+#include "kit/display/print_at.h"
+#include "kit/dropfiles/drop_rules.h"
+#include "kit/interaction/get_input.h"
+#include "kit/interaction/pause_prompts.h"
 #include "kit/kit.h"
+#include "kit/lifecycle/door_error.h"
+#include "kit/platform/files.h"
 
 namespace vantrel {
+namespace {
 
-void TopTenAdd(Kit&, int32_t) {}
-void TopTenPrompt(Kit&, std::string_view) {}
+TopTenContext ContextOf(Kit& kit) {
+  TopTenContext ctx;
+  ctx.doorShortName = kit.call.doorShortName;
+  ctx.doorTitle = kit.call.doorTitle;
+  ctx.now = kit.io.clock.Now();
+  return ctx;
+}
+
+// Foreground of each bulletin line: title, date, separator, first place,
+// places 2 to 10, separator.
+int LineColour(size_t index) {
+  if (index == 0) return 15;
+  if (index == 1) return 10;
+  if (index == 2 || index == 13) return 14;
+  if (index == 3) return 12;
+  return 11;
+}
+
+}  // namespace
+
+void TopTenAdd(Kit& kit, int32_t score) {
+  TopTenContext ctx = ContextOf(kit);
+  if (TopTenResult failed = TopTenAdd(ctx, score, kit.call.userName))
+    Trap(kit, Module::kBulletin, *failed);
+}
+
+void TopTenPrompt(Kit& kit, std::string_view ask) {
+  ClearScreen(kit, 0);
+  if (ask == "Y" || ask == "y") {
+    PrintAt(kit, std::string(16, ' ') + "Would you like to see the Top Ten List? [Y/n] > ", 14, 0, 0,
+            0, 11, 1, 0, 0);
+    GetInput(kit, 1, 0, 10, 0, 1, "", 0, 0, 1);
+    if (kit.input.inputResult == "N" || kit.input.inputResult == "n") return;
+  }
+
+  std::string scoreFile = TopTenScoreFile(ContextOf(kit));
+  if (FileExists(scoreFile)) {
+    if (FileSize(scoreFile) < 10) {
+      RemoveFile(scoreFile);
+      NewLines(kit, 2);
+      PrintAt(kit, "Sorry, couldn't find the Top Ten List!", 12, 0, 0, 1, 0, 0, 1, 1);
+      PressEnter(kit);
+      return;
+    }
+    std::string text;
+    int err = 0;
+    if (!ReadWholeFile(scoreFile, &text, &err))
+      Trap(kit, Module::kBulletin, Failure{ErrorCodeForErrno(err), 0, Notice::kNone, scoreFile});
+    std::vector<std::string> lines = SplitLines(text);
+    kit.topTenBulletin = lines.empty() ? "" : lines[0];
+  }
+
+  ClearScreen(kit, 0);
+  std::vector<std::string> lines;
+  if (TopTenResult failed = TopTenBulletinLines(kit.topTenBulletin, &lines))
+    Trap(kit, Module::kBulletin, *failed);
+  for (size_t i = 0; i < lines.size() && i < 14; ++i)
+    PrintAt(kit, lines[i], LineColour(i), 0, 0, 0, 0, 0, 1, 0);
+  PressEnter(kit);
+}
 
 }  // namespace vantrel
