@@ -68,6 +68,15 @@ inline std::vector<std::string> Edited(std::vector<std::string> lines,
   return lines;
 }
 
+// The line with its first run of digits replaced by `digits`, so that a
+// number keeps the blanks its format writes around it.
+inline std::string WithNumber(const std::string& line, const std::string& digits) {
+  size_t from = line.find_first_of("0123456789");
+  if (from == std::string::npos) return digits;
+  size_t to = line.find_first_not_of("0123456789", from);
+  return line.substr(0, from) + digits + (to == std::string::npos ? "" : line.substr(to));
+}
+
 // 14:05 on 20 December 2026.
 inline DropContext TestContext() { return DropContext{WallTime{2026, 12, 20, 14, 5, 0, 0}}; }
 
@@ -204,7 +213,7 @@ inline void CheckTextFormat(const TextFormat& f) {
   }
   {
     SCOPED_TRACE("32768 in a 16-bit field");
-    std::vector<std::string> lines = Edited(f.lines, {{f.numberLine, "32768"}});
+    std::vector<std::string> lines = Edited(f.lines, {{f.numberLine, WithNumber(f.lines[f.numberLine - 1], "32768")}});
     std::string w, j;
     DropResult failed = ReadAndWrite(f, Joined(lines), &w, &j);
     ASSERT_FALSE(failed) << failed->detail;
@@ -215,7 +224,8 @@ inline void CheckTextFormat(const TextFormat& f) {
   }
   {
     SCOPED_TRACE("number too large for 64 bits");
-    std::vector<std::string> lines = Edited(f.lines, {{f.numberLine, "99999999999999999999"}});
+    std::vector<std::string> lines = Edited(
+        f.lines, {{f.numberLine, WithNumber(f.lines[f.numberLine - 1], "99999999999999999999")}});
     DropResult failed = ReadAndWrite(f, Joined(lines), nullptr, nullptr);
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->code, kErrOverflow);
