@@ -1,13 +1,136 @@
 #include "kit/dropfiles/callinfo.h"
 
-namespace vantrel {
+#include "kit/dropfiles/com_port_text.h"
+#include "kit/dropfiles/drop_fields.h"
 
-DropResult ReadCallInfo(CallState&, const DropContext&) {
-  return Failure{kErrIllegalFunctionCall, 0, Notice::kNone, "this drop-file format is not supported yet"};
+namespace vantrel {
+namespace {
+
+constexpr int kCallInfoLocation = 20;
+constexpr int kCallInfoLines = 36;
+
+// Line 2: the speed codes, read and written with the same table.
+struct SpeedCode {
+  const char* code;
+  const char* speed;
+};
+constexpr SpeedCode kSpeedCodes[] = {
+    {"0", "2400"}, {"1", "300"}, {"2", "1200"}, {"3", "9600"}, {"4", "19200"}, {"5", "LOCAL"},
+};
+
+const SpeedCode* CodeOfLine(const std::string& line) {
+  for (const SpeedCode& s : kSpeedCodes)
+    if (line == s.code) return &s;
+  return nullptr;
 }
 
-DropResult WriteCallInfo(const CallState&, const DropContext&) {
-  return Failure{kErrIllegalFunctionCall, 0, Notice::kNone, "this drop-file format is not supported yet"};
+const SpeedCode* CodeOfSpeed(const std::string& speed) {
+  for (const SpeedCode& s : kSpeedCodes)
+    if (speed == s.speed) return &s;
+  return nullptr;
+}
+
+// Lines that are a field as they stand. Lines 2, 5, 6, 11, 18, 28, 29 and
+// 31 to 36 are converted, or taken only when they hold text, in the reader
+// and the writer.
+constexpr DropField kCallInfoFields[] = {
+    TextField(1, &CallState::userName),
+    TextField(3, &CallState::callerCity),
+    NumberField(4, &CallState::securityLevel),
+    TextField(6, &CallState::graphicsText),
+    TextField(7, &CallState::password),
+    NumberField(8, &CallState::userRecord),
+    NumberField(9, &CallState::minutesUsed),
+    TextField(10, &CallState::callinfoLine10),
+    TextField(11, &CallState::callinfoLine11),
+    TextField(12, &CallState::conferencesJoined),
+    NumberField(13, &CallState::filesDownloadedToday),
+    NumberField(14, &CallState::dailyDownloadLimitK),
+    NumberField(15, &CallState::dailyDownloadK),
+    NumberField(16, &CallState::callinfoLine16),
+    TextField(17, &CallState::homePhone),
+    TextField(18, &CallState::callinfoLine18),
+    TextField(19, &CallState::expertMode),
+    TextField(20, &CallState::defaultProtocol),
+    TextField(21, &CallState::lastScanDate),
+    NumberField(22, &CallState::timesOn),
+    NumberField(23, &CallState::pageLength),
+    TextField(24, &CallState::callinfoLine24),
+    NumberField(25, &CallState::uploadCount),
+    NumberField(26, &CallState::downloadCount),
+    TextField(27, &CallState::callinfoLine27),
+    TextField(28, &CallState::callinfoLine28),
+    TextField(29, &CallState::comPortText),
+    TextField(30, &CallState::birthDate),
+};
+
+// Lines 31 to 36 (less 35): a line that is empty leaves its field as it was.
+constexpr std::pair<int, std::string CallState::*> kTextWhenPresent[] = {
+    {31, &CallState::lockedBaud},     {32, &CallState::callinfoLine32},
+    {33, &CallState::callinfoLine33}, {34, &CallState::callinfoLine34},
+    {36, &CallState::callinfoLine36},
+};
+
+}  // namespace
+
+DropResult ReadCallInfo(CallState& call, const DropContext&) {
+  call.dropFileType = 4;
+  if (DropResult failed = CheckDropFile(call.dropFilePath, kCallInfoLocation)) return failed;
+  std::vector<std::string> lines;
+  if (DropResult failed = ReadDropLines(call.dropFilePath, kCallInfoLines, true, &lines))
+    return failed;
+  if (DropResult failed = ReadFields(lines, kCallInfoFields, call, kCallInfoLocation))
+    return failed;
+
+  // Line 2 as read is kept in baudText; a text that is not one of the codes
+  // (some BBSes write the speed itself) stays in connectBaud as read.
+  call.baudText = LineAt(lines, 2);
+  call.connectBaud = call.baudText;
+  if (const SpeedCode* s = CodeOfLine(call.baudText)) call.connectBaud = s->speed;
+  if (DropResult failed = Number(LineAt(lines, 5), &call.minutesLeftAtStart, kCallInfoLocation))
+    return failed;
+  call.colorGraphics = call.graphicsText == "COLOR" ? -1 : 0;
+  call.logonTime = Trim(call.callinfoLine11.substr(0, 5));
+  call.logonMinute = MinuteFromHhMm(call.logonTime);
+  call.lastCallDate = call.callinfoLine18.substr(0, 8);
+  for (char& c : call.lastCallDate)
+    if (c == '/') c = '-';
+  if (Upper(call.callinfoLine28) == "LOCAL") call.connectBaud = "LOCAL";
+
+  for (const auto& [line, field] : kTextWhenPresent)
+    if (!LineAt(lines, line).empty()) call.*field = LineAt(lines, line);
+  if (call.callinfoLine33.find("MNP") != std::string::npos) call.errorCorrected = -1;
+  call.nodeNumber = 1;
+  if (!LineAt(lines, 35).empty()) {
+    if (DropResult failed = Number(LineAt(lines, 35), &call.nodeNumber, kCallInfoLocation))
+      return failed;
+    if (call.nodeNumber < 1) call.nodeNumber = 1;
+  }
+
+  // "COM1" or "COM1:" to "COM4:" name the serial line; anything else, an
+  // empty line included, is a call at the sysop's keyboard.
+  int port = ComPortDigit(call.comPortText, "");
+  if (port < 0) port = ComPortDigit(call.comPortText, ":");
+  call.comPort = port >= 1 && port <= 4 ? port : 0;
+  if (call.comPort == 0) call.connectBaud = "LOCAL";
+
+  call.screenDisplay = -1;
+  return std::nullopt;
+}
+
+DropResult WriteCallInfo(const CallState& call, const DropContext&) {
+  std::vector<std::string> out;
+  WriteFields(call, kCallInfoFields, &out);
+  out.resize(kCallInfoLines);
+  // The speed goes back as its code when the BBS wrote a code; a line that
+  // held no code goes back as it was read, so the BBS finds what it wrote.
+  out[2 - 1] = call.baudText;
+  if (CodeOfLine(call.baudText))
+    if (const SpeedCode* s = CodeOfSpeed(call.connectBaud)) out[2 - 1] = s->code;
+  out[5 - 1] = NumText(call.minutesLeft);
+  for (const auto& [line, field] : kTextWhenPresent) out[line - 1] = call.*field;
+  out[35 - 1] = NumText(call.nodeNumber);
+  return WriteDropLines(call.dropFilePath, out);
 }
 
 }  // namespace vantrel

@@ -1,21 +1,181 @@
 #include "kit/dropfiles/door_sys.h"
 
+#include <utility>
+
+#include "kit/dropfiles/com_port_text.h"
+#include "kit/dropfiles/drop_fields.h"
+
 namespace vantrel {
+namespace {
 
-DropResult ReadDoorSys(CallState&, const DropContext&) {
-  return Failure{kErrIllegalFunctionCall, 0, Notice::kNone, "this drop-file format is not supported yet"};
+constexpr int kDoorSysLocation = 30;
+constexpr int kUserInfoLocation = 75;
+constexpr int kDoorSysLines = 52;
+constexpr int kUserInfoLines = 19;
+
+// DOOR.SYS lines that are a field as they stand; lines 3, 6 to 9, 17, 19 and
+// 38 are converted in the reader and the writer.
+constexpr DropField kDoorSysFields[] = {
+    TextField(1, &CallState::comPortText),
+    TextField(2, &CallState::baudText),
+    NumberField(4, &CallState::nodeNumber),
+    TextField(5, &CallState::lockedBaud),
+    TextField(10, &CallState::userName),
+    TextField(11, &CallState::callerCity),
+    TextField(12, &CallState::homePhone),
+    TextField(13, &CallState::dataPhone),
+    TextField(14, &CallState::password),
+    NumberField(15, &CallState::securityLevel),
+    NumberField(16, &CallState::timesOn),
+    TextField(18, &CallState::secondsLeftText),
+    TextField(20, &CallState::graphicsText),
+    NumberField(21, &CallState::pageLength),
+    TextField(22, &CallState::expertMode),
+    TextField(23, &CallState::conferencesJoined),
+    TextField(24, &CallState::conferenceNumber),
+    TextField(25, &CallState::expirationDate),
+    NumberField(26, &CallState::userRecord),
+    TextField(27, &CallState::defaultProtocol),
+    NumberField(28, &CallState::uploadCount),
+    NumberField(29, &CallState::downloadCount),
+    NumberField(30, &CallState::dailyDownloadK),
+    NumberField(31, &CallState::dailyDownloadLimitK),
+    TextField(32, &CallState::birthDate),
+    TextField(33, &CallState::mainDirectory),
+    TextField(34, &CallState::genDirectory),
+    TextField(35, &CallState::doorSysopName),
+    TextField(36, &CallState::callerAlias),
+    TextField(37, &CallState::eventTime),
+    TextField(39, &CallState::ngAnsiText),
+    TextField(40, &CallState::recordLockingText),
+    NumberField(41, &CallState::defaultColor),
+    NumberField(42, &CallState::timeCredits),
+    TextField(43, &CallState::lastScanDate),
+    TextField(44, &CallState::logonTime),
+    TextField(45, &CallState::lastCallTime),
+    NumberField(46, &CallState::maxDailyFiles),
+    NumberField(47, &CallState::filesDownloadedToday),
+    NumberField(48, &CallState::uploadK),
+    NumberField(49, &CallState::downloadK),
+    TextField(50, &CallState::userComment),
+    NumberField(51, &CallState::doorsOpened),
+    NumberField(52, &CallState::messagesLeft),
+};
+
+// Lines 6 to 9: the BBS's switches, on when the line is exactly "Y".
+constexpr std::pair<int, int CallState::*> kSwitchLines[] = {
+    {6, &CallState::screenDisplay},
+    {7, &CallState::printerOn},
+    {8, &CallState::pageBell},
+    {9, &CallState::callerAlarm},
+};
+
+// The lines that are written only while each one and those before it hold
+// text (the optional tail of the short DOOR.SYS some BBSes write).
+constexpr int kLastAlwaysWritten = 32;
+constexpr int kLastOptional = 37;
+
+constexpr DropField kUserInfoFields[] = {
+    TextField(1, &CallState::userName),
+    TextField(2, &CallState::connectBaud),
+    TextField(4, &CallState::ngAnsiText),
+    NumberField(8, &CallState::minutesLeftAtStart),
+    TextField(15, &CallState::callerAlias),
+    TextField(19, &CallState::lastScanDate),
+};
+
+// "03/14/88" as "03-14-88": characters 1-2, 4-5 and the last two, whatever
+// separators the BBS used.
+std::string DashedDate(const std::string& s) {
+  auto mid = [&s](size_t from, size_t n) {
+    return from < s.size() ? s.substr(from, n) : std::string();
+  };
+  return mid(0, 2) + "-" + mid(3, 2) + "-" + (s.size() > 2 ? s.substr(s.size() - 2) : s);
 }
 
-DropResult WriteDoorSys(const CallState&, const DropContext&) {
-  return Failure{kErrIllegalFunctionCall, 0, Notice::kNone, "this drop-file format is not supported yet"};
+DropResult ReadDoorSysAt(CallState& call, const DropContext& ctx, const std::string& path) {
+  call.dropFileType = 3;
+  if (DropResult failed = CheckDropFile(path, kDoorSysLocation)) return failed;
+  std::vector<std::string> lines;
+  if (DropResult failed = ReadDropLines(path, kDoorSysLines, true, &lines)) return failed;
+  if (DropResult failed = ReadFields(lines, kDoorSysFields, call, kDoorSysLocation)) return failed;
+
+  call.connectBaud = call.baudText;
+  call.parityText = LineAt(lines, 3);
+  if (DropResult failed = Number(call.parityText, &call.dataBits, kDoorSysLocation)) return failed;
+  for (const auto& [line, flag] : kSwitchLines) call.*flag = LineAt(lines, line) == "Y" ? -1 : 0;
+  call.lastCallDate = DashedDate(LineAt(lines, 17));
+  if (DropResult failed = Number(LineAt(lines, 19), &call.minutesLeftAtStart, kDoorSysLocation))
+    return failed;
+  call.colorGraphics = call.graphicsText == "GR" ? -1 : 0;
+  call.errorCorrected = LineAt(lines, 38) == "Y" ? 1 : 0;
+  call.logonMinute = MinuteFromHhMm(call.logonTime);
+
+  // Only "COM1:" to "COM4:" name a serial line; anything else (COM0:, a
+  // name without the colon) is a call at the sysop's keyboard.
+  int port = ComPortDigit(call.comPortText, ":");
+  call.comPort = port >= 1 && port <= 4 ? port : 0;
+  if (call.comPort == 0) {
+    call.localMode = 1;
+    call.connectBaud = "LOCAL";
+  }
+  if (call.logonTime.empty()) SetLogonNow(call, ctx.now);
+  return std::nullopt;
 }
 
-DropResult ReadUserInfoCall(CallState&, const DropContext&) {
-  return Failure{kErrIllegalFunctionCall, 0, Notice::kNone, "this drop-file format is not supported yet"};
+DropResult WriteDoorSysAt(const CallState& call, const std::string& path) {
+  std::vector<std::string> out;
+  WriteFields(call, kDoorSysFields, &out);
+  out[3 - 1] = NumText(call.dataBits);
+  for (const auto& [line, flag] : kSwitchLines) out[line - 1] = FlagYN(call.*flag);
+  out[17 - 1] = call.lastCallDate;
+  out[19 - 1] = NumText(call.minutesLeft);
+  out[24 - 1] = TrimLeft(call.conferenceNumber);
+  out[38 - 1] = call.errorCorrected == 1 ? "Y" : "N";
+
+  size_t count = kLastAlwaysWritten;
+  while (count < kLastOptional && !out[count].empty()) ++count;
+  out.resize(count == kLastOptional ? kDoorSysLines : count);
+  return WriteDropLines(path, out);
 }
 
-DropResult WriteUserInfoCall(const CallState&, const DropContext&) {
-  return Failure{kErrIllegalFunctionCall, 0, Notice::kNone, "this drop-file format is not supported yet"};
+}  // namespace
+
+std::string DoorSysBeside(const std::string& userInfoPath) {
+  size_t keep = userInfoPath.size() > 12 ? userInfoPath.size() - 12 : 0;
+  return userInfoPath.substr(0, keep) + "DOOR.SYS";
+}
+
+DropResult ReadDoorSys(CallState& call, const DropContext& ctx) {
+  return ReadDoorSysAt(call, ctx, call.dropFilePath);
+}
+
+DropResult WriteDoorSys(const CallState& call, const DropContext&) {
+  return WriteDoorSysAt(call, call.dropFilePath);
+}
+
+DropResult ReadUserInfo(CallState& call, const DropContext&) {
+  call.dropFileType = 8;
+  if (DropResult failed = CheckDropFile(call.dropFilePath, kUserInfoLocation)) return failed;
+  std::vector<std::string> lines;
+  if (DropResult failed = ReadDropLines(call.dropFilePath, kUserInfoLines, true, &lines))
+    return failed;
+  if (DropResult failed = ReadFields(lines, kUserInfoFields, call, kUserInfoLocation))
+    return failed;
+  call.errorCorrected = LineAt(lines, 5) == "Y" ? 1 : 0;
+  call.logonTime = Trim(LineAt(lines, 6).substr(0, 5));
+  call.logonMinute = MinuteFromHhMm(call.logonTime);
+  return std::nullopt;
+}
+
+DropResult ReadUserInfoCall(CallState& call, const DropContext& ctx) {
+  if (DropResult failed = ReadDoorSysAt(call, ctx, DoorSysBeside(call.dropFilePath)))
+    return failed;
+  return ReadUserInfo(call, ctx);
+}
+
+DropResult WriteUserInfoCall(const CallState& call, const DropContext&) {
+  return WriteDoorSysAt(call, DoorSysBeside(call.dropFilePath));
 }
 
 }  // namespace vantrel

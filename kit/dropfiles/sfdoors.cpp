@@ -1,13 +1,99 @@
 #include "kit/dropfiles/sfdoors.h"
 
-namespace vantrel {
+#include "kit/dropfiles/drop_fields.h"
 
-DropResult ReadSfDoors(CallState&, const DropContext&) {
-  return Failure{kErrIllegalFunctionCall, 0, Notice::kNone, "this drop-file format is not supported yet"};
+namespace vantrel {
+namespace {
+
+constexpr int kSfDoorsLocation = 120;
+constexpr int kSfDoorsLines = 33;
+
+// Lines that are a field as they stand; lines 5, 7, 10, 21 and 33 are
+// converted in the reader and the writer.
+constexpr DropField kSfDoorsFields[] = {
+    NumberField(1, &CallState::userRecord),
+    TextField(2, &CallState::userName),
+    TextField(3, &CallState::password),
+    TextField(4, &CallState::firstName),
+    NumberField(6, &CallState::comPort),
+    NumberField(8, &CallState::sfdoorsLine8),
+    TextField(9, &CallState::sfdoorsLine9),
+    TextField(10, &CallState::ansiFlagText),
+    NumberField(11, &CallState::securityLevel),
+    NumberField(12, &CallState::uploadCount),
+    NumberField(13, &CallState::downloadCount),
+    NumberField(14, &CallState::timeLimitMinutes),
+    NumberField(15, &CallState::logonSeconds),
+    NumberField(16, &CallState::sfdoorsLine16),
+    TextField(17, &CallState::sfdoorsLine17),
+    TextField(18, &CallState::sfdoorsLine18),
+    TextField(19, &CallState::sfdoorsLine19),
+    TextField(20, &CallState::sfdoorsLine20),
+    TextField(22, &CallState::sfdoorsLine22),
+    TextField(23, &CallState::sfdoorsLine23),
+    NumberField(24, &CallState::nodeNumber),
+    NumberField(25, &CallState::sfdoorsLine25),
+    NumberField(26, &CallState::filesDownloadedToday),
+    NumberField(27, &CallState::dailyDownloadLimitK),
+    NumberField(28, &CallState::dailyDownloadK),
+    NumberField(29, &CallState::uploadK),
+    NumberField(30, &CallState::downloadK),
+    TextField(31, &CallState::homePhone),
+    TextField(32, &CallState::callerCity),
+};
+
+// Division rounded down and its remainder, also for negative numbers (b > 0).
+Num FloorDiv(Num a, Num b) { return a / b - (a % b < 0 ? 1 : 0); }
+Num FloorMod(Num a, Num b) { return a % b < 0 ? a % b + b : a % b; }
+
+}  // namespace
+
+std::string SfDoorsLogonText(Num seconds) {
+  Num hours = FloorDiv(seconds, 3600);
+  Num minutes = FloorMod(seconds, 3600) / 60;
+  return NumText(hours) + ":" + NumText(minutes);
 }
 
-DropResult WriteSfDoors(const CallState&, const DropContext&) {
-  return Failure{kErrIllegalFunctionCall, 0, Notice::kNone, "this drop-file format is not supported yet"};
+DropResult ReadSfDoors(CallState& call, const DropContext& ctx) {
+  call.dropFileType = 7;
+  call.screenDisplay = -1;
+  std::string today = DateText(ctx.now);  // "mm-dd-yyyy"
+  call.lastCallDate = today.substr(0, 6) + today.substr(today.size() - 2);
+  SetLogonNow(call, ctx.now);
+  call.timesOn = 1;
+  if (DropResult failed = CheckDropFile(call.dropFilePath, kSfDoorsLocation)) return failed;
+  std::vector<std::string> lines;
+  if (DropResult failed = ReadDropLines(call.dropFilePath, kSfDoorsLines, true, &lines))
+    return failed;
+  if (DropResult failed = ReadFields(lines, kSfDoorsFields, call, kSfDoorsLocation))
+    return failed;
+
+  // Line 5: the speed, 0 (or no number) for a call at the sysop's keyboard.
+  Num speed = 0;
+  if (DropResult failed = Number(LineAt(lines, 5), &speed, kSfDoorsLocation)) return failed;
+  call.connectBaud = speed != 0 ? LineAt(lines, 5) : "LOCAL";
+  if (DropResult failed = Number(LineAt(lines, 7), &call.minutesLeftAtStart, kSfDoorsLocation))
+    return failed;
+  if (Upper(call.ansiFlagText) == "TRUE") {
+    call.ansiDetected = -1;
+    call.colorGraphics = -1;
+  }
+  // The logon time is shown as the file gives it; logonMinute stays the
+  // time the door started, as set above.
+  call.logonTime = SfDoorsLogonText(call.logonSeconds);
+  if (Upper(LineAt(lines, 21)) == "TRUE") call.errorCorrected = 1;
+  if (!LineAt(lines, 33).empty()) call.dorinfoLine13 = LineAt(lines, 33);
+  return std::nullopt;
+}
+
+DropResult WriteSfDoors(const CallState& call, const DropContext&) {
+  std::vector<std::string> out;
+  WriteFields(call, kSfDoorsFields, &out);
+  out[5 - 1] = call.connectBaud == "LOCAL" ? "0" : call.connectBaud;
+  out[7 - 1] = NumText(call.minutesLeft);
+  out[21 - 1] = call.errorCorrected == 1 ? "TRUE" : "FALSE";
+  if (!call.dorinfoLine13.empty()) out.push_back(call.dorinfoLine13);
+  return WriteDropLines(call.dropFilePath, out);
 }
 
 }  // namespace vantrel

@@ -1,13 +1,75 @@
 #include "kit/dropfiles/tribbs.h"
 
-namespace vantrel {
+#include "kit/dropfiles/drop_fields.h"
 
-DropResult ReadTriBbs(CallState&, const DropContext&) {
-  return Failure{kErrIllegalFunctionCall, 0, Notice::kNone, "this drop-file format is not supported yet"};
+namespace vantrel {
+namespace {
+
+constexpr int kTriBbsLocation = 73;
+constexpr int kTriBbsLines = 18;
+
+// Lines that are a field as they stand; lines 2, 5, 6, 7, 13, 14, 16 and 18
+// are converted in the reader and the writer.
+constexpr DropField kTriBbsFields[] = {
+    NumberField(1, &CallState::userRecord),
+    TextField(2, &CallState::userName),
+    TextField(3, &CallState::password),
+    NumberField(4, &CallState::securityLevel),
+    TextField(8, &CallState::homePhone),
+    TextField(9, &CallState::callerCity),
+    TextField(10, &CallState::birthDate),
+    NumberField(11, &CallState::nodeNumber),
+    NumberField(12, &CallState::comPort),
+    TextField(13, &CallState::connectBaud),
+    TextField(14, &CallState::lockedBaud),
+    TextField(15, &CallState::tribbsLine15),
+    TextField(17, &CallState::systemName),
+};
+
+// A speed written back: "0" stands for a call at the sysop's keyboard.
+std::string SpeedLine(const std::string& speed) { return speed == "LOCAL" ? "0" : speed; }
+
+}  // namespace
+
+DropResult ReadTriBbs(CallState& call, const DropContext& ctx) {
+  call.dropFileType = 10;
+  if (DropResult failed = CheckDropFile(call.dropFilePath, kTriBbsLocation)) return failed;
+  std::vector<std::string> lines;
+  if (DropResult failed = ReadDropLines(call.dropFilePath, kTriBbsLines, false, &lines))
+    return failed;
+  if (DropResult failed = ReadFields(lines, kTriBbsFields, call, kTriBbsLocation))
+    return failed;
+
+  size_t blank = call.userName.find(' ');
+  if (blank != std::string::npos) call.firstName = call.userName.substr(0, blank);
+  call.expertMode = Trim(LineAt(lines, 5));
+  call.ansiDetected = Trim(LineAt(lines, 6)) == "Y" ? -1 : 0;
+  if (DropResult failed = Number(LineAt(lines, 7), &call.minutesLeftAtStart, kTriBbsLocation))
+    return failed;
+  if (call.connectBaud == "0") call.connectBaud = "LOCAL";
+  if (call.lockedBaud == "0") call.lockedBaud = call.connectBaud;
+  call.errorCorrected = Trim(LineAt(lines, 16)) == "Y" ? -1 : 0;
+  call.sysopName = Trim(LineAt(lines, 18));
+
+  call.screenDisplay = -1;
+  SetLogonNow(call, ctx.now);
+  call.timesOn = 1;
+  call.lastCallDate = "01-01-80";
+  return std::nullopt;
 }
 
-DropResult WriteTriBbs(const CallState&, const DropContext&) {
-  return Failure{kErrIllegalFunctionCall, 0, Notice::kNone, "this drop-file format is not supported yet"};
+DropResult WriteTriBbs(const CallState& call, const DropContext&) {
+  std::vector<std::string> out;
+  WriteFields(call, kTriBbsFields, &out);
+  out.resize(kTriBbsLines);
+  out[5 - 1] = call.expertMode;
+  out[6 - 1] = FlagYN(call.ansiDetected);
+  out[7 - 1] = NumText(call.minutesLeft);
+  out[13 - 1] = SpeedLine(call.connectBaud);
+  out[14 - 1] = SpeedLine(call.lockedBaud);
+  out[16 - 1] = FlagYN(call.errorCorrected);
+  out[18 - 1] = call.sysopName;
+  return WriteDropLines(call.dropFilePath, out);
 }
 
 }  // namespace vantrel

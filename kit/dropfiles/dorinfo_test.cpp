@@ -1,0 +1,135 @@
+#include "kit/dropfiles/dorinfo.h"
+
+#include <gtest/gtest.h>
+
+#include "kit/dropfiles/drop_test_support.h"
+
+namespace vantrel::testing {
+namespace {
+
+const std::vector<std::string> kDorInfo = {
+    "THE BOARD", "SAM",  "SYSOP", "COM2",  "2400 BAUD,N,8,1", "0",     "JOHN",
+    "DOE",       "RENO", "1",     " 110",  " 45",             "-1 EXTRA"};
+
+const TextFormat kFormat = {"dorinfo1.def", ReadDorInfo, WriteDorInfo, 40, kDorInfo, 11, 9};
+
+TEST(DorInfo, SharedRules) { CheckTextFormat(kFormat); }
+
+TEST(DorInfo, ReadsFields) {
+  CallState c;
+  ASSERT_FALSE(ReadLines(kFormat, kDorInfo, &c));
+  EXPECT_EQ(c.dropFileType, 6);
+  EXPECT_EQ(c.systemName, "THE BOARD");
+  EXPECT_EQ(c.comPort, 2);
+  EXPECT_EQ(c.connectBaud, "2400");
+  EXPECT_EQ(c.lockedBaud, "2400");
+  EXPECT_EQ(c.userName, "JOHN DOE");
+  EXPECT_EQ(c.securityLevel, 110);
+  EXPECT_EQ(c.minutesLeftAtStart, 45);
+  EXPECT_EQ(c.colorGraphics, -1);
+  EXPECT_EQ(c.nodeNumber, 1);
+  EXPECT_EQ(c.screenDisplay, -1);
+  EXPECT_EQ(c.timesOn, 1);
+  EXPECT_EQ(c.lastCallDate, "01-01-80");
+  EXPECT_EQ(c.logonTime, "14:05");
+}
+
+TEST(DorInfo, LineAndGraphics) {
+  const struct {
+    const char* name;
+    std::map<int, std::string> edits;
+    const char* baud;
+    int localMode;  // as the reader leaves it (start-up decides from connectBaud)
+    Num port;
+    int color;
+  } kCases[] = {
+      {"COM0 is local", {{4, "COM0"}}, "LOCAL", 1, 1, -1},
+      {"COM4 is remote", {{4, "COM4"}}, "2400", 0, 4, -1},
+      {"a bare speed is not taken", {{5, "9600"}}, "", 0, 2, -1},
+      {"a bare speed on COM0 is local", {{4, "COM0"}, {5, "9600"}}, "LOCAL", 1, 1, -1},
+      {"an unknown port gives port 1", {{4, "COM7"}}, "2400", 0, 1, -1},
+      {"a port in lower case is unknown", {{4, "com0"}}, "2400", 0, 1, -1},
+      {"graphics 0 gives no colour", {{10, "0"}}, "2400", 0, 2, 0},
+      {"other graphics give colour", {{10, "x"}}, "2400", 0, 2, -1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CallState call;
+    ASSERT_FALSE(ReadLines(kFormat, Edited(kDorInfo, c.edits), &call));
+    EXPECT_EQ(call.connectBaud, c.baud);
+    EXPECT_EQ(call.localMode, c.localMode);
+    EXPECT_EQ(call.comPort, c.port);
+    EXPECT_EQ(call.colorGraphics, c.color);
+  }
+}
+
+TEST(DorInfo, NodeFromTheFileName) {
+  const struct {
+    const char* path;
+    Num node;
+  } kCases[] = {
+      {"/BBS/DORINFO1.DEF", 1},   {"/BBS/DORINFO3.DEF", 3},    {"/BBS/DORINFO10.DEF", 10},
+      {"/BBS/DORINFO255.DEF", 255}, {"/BBS/DORINFO0.DEF", 1},  {"/BBS/DORINFOA.DEF", 1},
+      {"/BBS/DORINFO.DEF", 1},    {"C:\\BBS\\DORINFO7.DEF", 7}, {"/bbs/dorinfo4.def", 4},
+      {"DORINFO", 1},             {"X", 1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.path);
+    Num node = -5;
+    ASSERT_FALSE(DorInfoNode(c.path, &node));
+    EXPECT_EQ(node, c.node);
+  }
+  Num node = 0;
+  DropResult failed = DorInfoNode("/BBS/DORINFO99999999999999999999.DEF", &node);
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->code, kErrOverflow);
+}
+
+TEST(DorInfo, TwoDigitNodeFile) {
+  TempDir dir;
+  dir.Write("dorinfo12.def", Joined(kDorInfo));
+  CallState call;
+  call.dropFilePath = dir.Path("DORINFO12.DEF");
+  ASSERT_FALSE(ReadDorInfo(call, TestContext()));
+  EXPECT_EQ(call.nodeNumber, 12);
+}
+
+TEST(DorInfo, WrittenBack) {
+  std::vector<std::string> out = WrittenLines(kFormat, kDorInfo, [](CallState& c) {
+    AsStartUpWould(c);
+    c.minutesLeft = 40;  // 5 minutes in the door
+  });
+  ASSERT_EQ(out.size(), 13u);
+  EXPECT_EQ(out[12 - 1], " 40");
+
+  out = WrittenLines(kFormat, kDorInfo, [](CallState& c) {
+    AsStartUpWould(c);
+    c.minutesLeft = -3;
+    c.securityLevel = -1;
+  });
+  EXPECT_EQ(out[11 - 1], "-1");
+  EXPECT_EQ(out[12 - 1], "-3");
+
+  // A local call writes COM0 whatever line 4 held.
+  out = WrittenLines(kFormat, Edited(kDorInfo, {{5, "LOCAL"}}), [](CallState& c) {
+    AsStartUpWould(c);
+    c.localMode = 1;
+  });
+  EXPECT_EQ(out[4 - 1], "COM0");
+  out = WrittenLines(kFormat, Edited(kDorInfo, {{4, "COM0"}}));
+  EXPECT_EQ(out[4 - 1], "COM0");
+}
+
+TEST(DorInfo, LineThirteenOnlyWhenItHeldText) {
+  std::vector<std::string> twelve(kDorInfo.begin(), kDorInfo.begin() + 12);
+  EXPECT_EQ(WrittenLines(kFormat, twelve), twelve);
+  EXPECT_EQ(WrittenLines(kFormat, Edited(kDorInfo, {{13, "   "}})), twelve);
+  EXPECT_EQ(WrittenLines(kFormat, kDorInfo).size(), 13u);
+  // A short file keeps the first lines and writes the other fields empty.
+  std::vector<std::string> out = WrittenLines(kFormat, {"THE BOARD", "SAM"});
+  EXPECT_EQ(out, (std::vector<std::string>{"THE BOARD", "SAM", "", "", "", "", "", "", "", "",
+                                           " 0", " 0"}));
+}
+
+}  // namespace
+}  // namespace vantrel::testing

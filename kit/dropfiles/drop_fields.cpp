@@ -1,0 +1,38 @@
+#include "kit/dropfiles/drop_fields.h"
+
+namespace vantrel {
+
+const std::string& LineAt(const std::vector<std::string>& lines, int n) {
+  static const std::string kMissing;
+  return n >= 1 && n <= static_cast<int>(lines.size()) ? lines[n - 1] : kMissing;
+}
+
+DropResult ReadFields(const std::vector<std::string>& lines, std::span<const DropField> fields,
+                      CallState& call, int location) {
+  for (const DropField& f : fields) {
+    const std::string& text = LineAt(lines, f.line);
+    if (f.text) call.*f.text = text;
+    if (f.number)
+      if (DropResult failed = Number(text, &(call.*f.number), location)) return failed;
+  }
+  return std::nullopt;
+}
+
+void WriteFields(const CallState& call, std::span<const DropField> fields,
+                 std::vector<std::string>* lines) {
+  for (const DropField& f : fields) {
+    if (f.line < 1) continue;
+    if (lines->size() < static_cast<size_t>(f.line)) lines->resize(f.line);
+    std::string& out = (*lines)[f.line - 1];
+    if (f.text) out = call.*f.text;
+    if (f.number) out = NumText(call.*f.number);
+  }
+}
+
+DropResult WriteDropLines(const std::string& path, const std::vector<std::string>& lines) {
+  DropWriter writer;
+  for (const std::string& line : lines) writer.Line(line);
+  return writer.Commit(path);
+}
+
+}  // namespace vantrel

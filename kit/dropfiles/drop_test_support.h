@@ -1,0 +1,242 @@
+#pragma once
+// For the drop-file tests only: a temporary folder for fixture files, files
+// built from lines, and the checks that every text format must pass.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kit/dropfiles/call_json.h"
+#include "kit/dropfiles/drop_formats.h"
+
+namespace vantrel::testing {
+
+// A folder made with mkdtemp and removed with everything in it.
+class TempDir {
+ public:
+  TempDir() {
+    char pattern[] = "/tmp/vantrel-drop-XXXXXX";
+    const char* made = ::mkdtemp(pattern);
+    if (made) path_ = made;
+    EXPECT_FALSE(path_.empty()) << "mkdtemp failed";
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  std::string Path(const std::string& name) const { return path_ + "/" + name; }
+  std::string Write(const std::string& name, const std::string& content) const {
+    std::ofstream(Path(name), std::ios::binary) << content;
+    return Path(name);
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+  bool Has(const std::string& name) const { return std::filesystem::exists(Path(name)); }
+
+ private:
+  std::string path_;
+};
+
+// The lines, each ended by `end`.
+inline std::string Joined(const std::vector<std::string>& lines, const char* end = "\r\n") {
+  std::string out;
+  for (const std::string& l : lines) out += l + end;
+  return out;
+}
+
+// The lines with some of them (1-based) replaced.
+inline std::vector<std::string> Edited(std::vector<std::string> lines,
+                                       const std::map<int, std::string>& edits) {
+  for (const auto& [line, text] : edits) {
+    if (lines.size() < static_cast<size_t>(line)) lines.resize(line);
+    lines[line - 1] = text;
+  }
+  return lines;
+}
+
+// The line with its first run of digits replaced by `digits`, so that a
+// number keeps the blanks its format writes around it.
+inline std::string WithNumber(const std::string& line, const std::string& digits) {
+  size_t from = line.find_first_of("0123456789");
+  if (from == std::string::npos) return digits;
+  size_t to = line.find_first_not_of("0123456789", from);
+  return line.substr(0, from) + digits + (to == std::string::npos ? "" : line.substr(to));
+}
+
+// 14:05 on 20 December 2026.
+inline DropContext TestContext() { return DropContext{WallTime{2026, 12, 20, 14, 5, 0, 0}}; }
+
+// What start-up and the time computation do between reading and writing when
+// no minute has passed: localMode follows connectBaud, and the minutes left
+// are those the file gave.
+inline void AsStartUpWould(CallState& call) {
+  call.localMode = call.connectBaud == "LOCAL" ? 1 : 0;
+  call.minutesLeft = call.minutesLeftAtStart;
+}
+
+// A text format under test and a full file as its BBS writes it.
+struct TextFormat {
+  std::string fileName;  // on disk, in lower case; the call record names it in upper case
+  DropReaderFn read;
+  DropWriterFn write;  // nullptr: never written back
+  int location;        // of the missing-file check and of overflowing numbers
+  std::vector<std::string> lines;
+  int numberLine;  // a number that is written back as read
+  int textLine;    // a text that is written back as read
+  int emptyFileCode = 0;  // the error an empty file gives; 0: it reads as all lines empty
+};
+
+// Reads `content` as the format's file in a fresh folder. On success
+// *written is the file as the writer puts it back (when the format has one),
+// and *json the call record.
+inline DropResult ReadAndWrite(const TextFormat& f, const std::string& content,
+                               std::string* written, std::string* json,
+                               const std::function<void(CallState&)>& between = AsStartUpWould) {
+  TempDir dir;
+  dir.Write(f.fileName, content);
+  CallState call;
+  call.dropFilePath = dir.Path(Upper(f.fileName));
+  DropContext ctx = TestContext();
+  if (DropResult failed = f.read(call, ctx)) return failed;
+  between(call);
+  if (json) {
+    CallState named = call;  // the folder's name differs from run to run
+    named.dropFilePath = Upper(f.fileName);
+    *json = CallStateJson(named);
+  }
+  if (f.write && written) {
+    if (DropResult failed = f.write(call, ctx)) return failed;
+    *written = dir.Read(f.fileName);
+  }
+  return std::nullopt;
+}
+
+// Reads the lines with some replaced; *call gets the record.
+inline DropResult ReadLines(const TextFormat& f, const std::vector<std::string>& lines,
+                            CallState* call) {
+  TempDir dir;
+  dir.Write(f.fileName, Joined(lines));
+  call->dropFilePath = dir.Path(Upper(f.fileName));
+  return f.read(*call, TestContext());
+}
+
+// The file as the writer puts it back after reading `lines`, as lines.
+inline std::vector<std::string> WrittenLines(const TextFormat& f,
+                                             const std::vector<std::string>& lines,
+                                             const std::function<void(CallState&)>& between =
+                                                 AsStartUpWould) {
+  std::string written;
+  DropResult failed = ReadAndWrite(f, Joined(lines), &written, nullptr, between);
+  EXPECT_FALSE(failed) << (failed ? failed->detail : "");
+  std::vector<std::string> out = SplitLines(written);
+  EXPECT_TRUE(written.empty() || written.ends_with("\r\n"));
+  for (const std::string& l : out) EXPECT_FALSE(l.ends_with("\r")) << "CR LF only at line ends";
+  for (std::string& l : out)
+    if (l.ends_with('\r')) l.pop_back();
+  return out;
+}
+
+// The checks every text format passes: the missing file, a round trip byte
+// for byte, line ends and file ends that BBSes vary, extra and very long
+// lines, 32768 in a 16-bit field, and a number too large for 64 bits.
+inline void CheckTextFormat(const TextFormat& f) {
+  const std::string canonical = Joined(f.lines);
+  std::string written, json;
+  {
+    SCOPED_TRACE("round trip");
+    DropResult failed = ReadAndWrite(f, canonical, &written, &json);
+    ASSERT_FALSE(failed) << failed->detail;
+    if (f.write) {
+      EXPECT_EQ(written, canonical);
+    }
+  }
+  {
+    SCOPED_TRACE("missing file");
+    TempDir dir;
+    CallState call;
+    call.dropFilePath = dir.Path(Upper(f.fileName));
+    DropResult failed = f.read(call, TestContext());
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->code, kErrFileNotFound);
+    EXPECT_EQ(failed->location, f.location);
+    EXPECT_EQ(failed->notice, Notice::kSystemFileMissing);
+  }
+
+  std::vector<std::string> extra = f.lines;
+  extra.insert(extra.end(), {"EXTRA LINE 1", "99999999999999999999999", "EXTRA LINE 3"});
+  std::string noEnd = canonical.substr(0, canonical.size() - 2);
+  const struct {
+    const char* name;
+    std::string content;
+  } kSameRecord[] = {
+      {"LF only", Joined(f.lines, "\n")},
+      {"no line end after the last line", noEnd},
+      {"LF only and no line end", Joined(f.lines, "\n").substr(0, Joined(f.lines, "\n").size() - 1)},
+      {"extra lines", Joined(extra)},
+  };
+  for (const auto& c : kSameRecord) {
+    SCOPED_TRACE(c.name);
+    std::string w, j;
+    DropResult failed = ReadAndWrite(f, c.content, &w, &j);
+    ASSERT_FALSE(failed) << failed->detail;
+    EXPECT_EQ(j, json);
+    if (f.write) {
+      EXPECT_EQ(w, canonical);
+    }
+  }
+
+  {
+    SCOPED_TRACE("very long line");
+    std::string longText(100000, 'x');
+    std::vector<std::string> lines = Edited(f.lines, {{f.textLine, longText}});
+    std::string w, j;
+    DropResult failed = ReadAndWrite(f, Joined(lines), &w, &j);
+    ASSERT_FALSE(failed) << failed->detail;
+    EXPECT_NE(j.find(longText), std::string::npos);
+    if (f.write) {
+      EXPECT_EQ(w, Joined(lines));
+    }
+  }
+  {
+    SCOPED_TRACE("32768 in a 16-bit field");
+    std::vector<std::string> lines = Edited(f.lines, {{f.numberLine, WithNumber(f.lines[f.numberLine - 1], "32768")}});
+    std::string w, j;
+    DropResult failed = ReadAndWrite(f, Joined(lines), &w, &j);
+    ASSERT_FALSE(failed) << failed->detail;
+    EXPECT_NE(j.find(": 32768,"), std::string::npos);
+    if (f.write) {
+      EXPECT_EQ(w, Joined(lines));
+    }
+  }
+  {
+    SCOPED_TRACE("number too large for 64 bits");
+    std::vector<std::string> lines = Edited(
+        f.lines, {{f.numberLine, WithNumber(f.lines[f.numberLine - 1], "99999999999999999999")}});
+    DropResult failed = ReadAndWrite(f, Joined(lines), nullptr, nullptr);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->code, kErrOverflow);
+    EXPECT_EQ(failed->location, f.location);
+  }
+  {
+    SCOPED_TRACE("empty file");
+    CallState call;
+    DropResult failed = ReadLines(f, {}, &call);
+    EXPECT_EQ(failed ? failed->code : 0, f.emptyFileCode);
+  }
+}
+
+}  // namespace vantrel::testing
