@@ -95,8 +95,8 @@ struct TextFormat {
   DropWriterFn write;  // nullptr: never written back
   int location;        // of the missing-file check and of overflowing numbers
   std::vector<std::string> lines;
-  int numberLine;  // a number that is written back as read
-  int textLine;    // a text that is written back as read
+  int numberLine;  // a number that is written back as read; 0: none on a line of its own
+  int textLine;    // a text that is written back as read; 0: none on a line of its own
   int emptyFileCode = 0;  // the error an empty file gives; 0: it reads as all lines empty
 };
 
@@ -199,7 +199,7 @@ inline void CheckTextFormat(const TextFormat& f) {
     }
   }
 
-  {
+  if (f.textLine > 0) {
     SCOPED_TRACE("very long line");
     std::string longText(100000, 'x');
     std::vector<std::string> lines = Edited(f.lines, {{f.textLine, longText}});
@@ -211,7 +211,7 @@ inline void CheckTextFormat(const TextFormat& f) {
       EXPECT_EQ(w, Joined(lines));
     }
   }
-  {
+  if (f.numberLine > 0) {
     SCOPED_TRACE("32768 in a 16-bit field");
     std::vector<std::string> lines = Edited(f.lines, {{f.numberLine, WithNumber(f.lines[f.numberLine - 1], "32768")}});
     std::string w, j;
@@ -222,7 +222,7 @@ inline void CheckTextFormat(const TextFormat& f) {
       EXPECT_EQ(w, Joined(lines));
     }
   }
-  {
+  if (f.numberLine > 0) {
     SCOPED_TRACE("number too large for 64 bits");
     std::vector<std::string> lines = Edited(
         f.lines, {{f.numberLine, WithNumber(f.lines[f.numberLine - 1], "99999999999999999999")}});
