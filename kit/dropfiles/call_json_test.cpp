@@ -73,7 +73,8 @@ TEST(CallStateJson, CodePage437AndEscapes) {
   } kCases[] = {
       {"plain", "JOHN DOE", "\"JOHN DOE\""},
       {"accents", "Caf\x82 M\x81ller", "\"Caf\xC3\xA9 M\xC3\xBCller\""},
-      {"box drawing", "\xC9\xCD\xBB\xB0\xDB", "\"\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\xE2\x96\x91\xE2\x96\x88\""},
+      {"box drawing", "\xC9\xCD\xBB\xB0\xDB",
+       "\"\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\xE2\x96\x91\xE2\x96\x88\""},
       {"greek and the last byte", "\xE0\xE1\xFF", "\"\xCE\xB1\xC3\x9F\xC2\xA0\""},
       {"quote and backslash", "C:\\BBS \"1\"", "\"C:\\\\BBS \\\"1\\\"\""},
       {"control characters and DEL", std::string("a\x01\x1B\n\r\x7F", 6) + std::string(1, '\0'),

@@ -12,12 +12,9 @@ constexpr int kChainTxtLines = 29;
 constexpr int kSecondsPerDay = 86400;
 
 constexpr DropField kChainTxtFields[] = {
-    TextField(3, &CallState::userName),
-    TextField(8, &CallState::lastCallDate),
-    NumberField(11, &CallState::securityLevel),
-    NumberField(21, &CallState::comPort),
-    NumberField(27, &CallState::uploadCount),
-    NumberField(29, &CallState::downloadCount),
+    TextField(3, &CallState::userName),         TextField(8, &CallState::lastCallDate),
+    NumberField(11, &CallState::securityLevel), NumberField(21, &CallState::comPort),
+    NumberField(27, &CallState::uploadCount),   NumberField(29, &CallState::downloadCount),
 };
 
 // The logon time from line 24, seconds after midnight, as "hh:mm".
@@ -35,17 +32,14 @@ void SetLogonFromSeconds(CallState& call, Num seconds) {
 
 DropResult ReadChainTxt(CallState& call, const DropContext& ctx) {
   call.dropFileType = 5;
-  if (DropResult failed = CheckDropFile(call.dropFilePath, kChainTxtLocation)) return failed;
   std::vector<std::string> lines;
-  if (DropResult failed = ReadDropLines(call.dropFilePath, kChainTxtLines, true, &lines))
-    return failed;
-  if (DropResult failed = ReadFields(lines, kChainTxtFields, call, kChainTxtLocation))
+  if (DropResult failed = ReadDropFile(call.dropFilePath, kChainTxtLocation, kChainTxtLines, true,
+                                       kChainTxtFields, call, &lines))
     return failed;
 
   call.colorGraphics = LineAt(lines, 14).find('1') != std::string::npos ? -1 : 0;
   Num secondsLeft = 0;
-  if (DropResult failed = Number(LineAt(lines, 16), &secondsLeft, kChainTxtLocation))
-    return failed;
+  if (DropResult failed = Number(LineAt(lines, 16), &secondsLeft, kChainTxtLocation)) return failed;
   call.minutesLeftAtStart = secondsLeft / 60;
   const std::string& speed = LineAt(lines, 20);
   call.connectBaud = speed.find("KB") != std::string::npos ? "LOCAL" : speed;

@@ -10,14 +10,10 @@ constexpr int kDoor32Lines = 11;
 constexpr Num kCommLocal = 0;
 
 constexpr DropField kDoor32Fields[] = {
-    NumberField(1, &CallState::door32CommType),
-    NumberField(2, &CallState::door32Handle),
-    TextField(4, &CallState::door32BbsName),
-    NumberField(5, &CallState::userRecord),
-    TextField(6, &CallState::userName),
-    TextField(7, &CallState::callerAlias),
-    NumberField(8, &CallState::securityLevel),
-    NumberField(9, &CallState::minutesLeftAtStart),
+    NumberField(1, &CallState::door32CommType), NumberField(2, &CallState::door32Handle),
+    TextField(4, &CallState::door32BbsName),    NumberField(5, &CallState::userRecord),
+    TextField(6, &CallState::userName),         TextField(7, &CallState::callerAlias),
+    NumberField(8, &CallState::securityLevel),  NumberField(9, &CallState::minutesLeftAtStart),
     NumberField(11, &CallState::nodeNumber),
 };
 
@@ -25,11 +21,9 @@ constexpr DropField kDoor32Fields[] = {
 
 DropResult ReadDoor32Sys(CallState& call, const DropContext& ctx) {
   call.dropFileType = 11;
-  if (DropResult failed = CheckDropFile(call.dropFilePath, kDoor32Location)) return failed;
   std::vector<std::string> lines;
-  if (DropResult failed = ReadDropLines(call.dropFilePath, kDoor32Lines, true, &lines))
-    return failed;
-  if (DropResult failed = ReadFields(lines, kDoor32Fields, call, kDoor32Location))
+  if (DropResult failed = ReadDropFile(call.dropFilePath, kDoor32Location, kDoor32Lines, true,
+                                       kDoor32Fields, call, &lines))
     return failed;
 
   call.connectBaud = call.door32CommType == kCommLocal ? "LOCAL" : LineAt(lines, 3);

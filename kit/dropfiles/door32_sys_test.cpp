@@ -7,12 +7,14 @@
 namespace vantrel::testing {
 namespace {
 
-const std::vector<std::string> kDoor32 = {"2",  "5",   "38400", "Mystic BBS 1.12", "17", "John Doe",
-                                          "JD", "110", "60",    "1",               "3"};
+const std::vector<std::string> kDoor32 = {
+    "2", "5", "38400", "Mystic BBS 1.12", "17", "John Doe", "JD", "110", "60", "1", "3"};
 
 const TextFormat kFormat = {"door32.sys", ReadDoor32Sys, nullptr, 140, kDoor32, 11, 6};
 
-TEST(Door32Sys, SharedRules) { CheckTextFormat(kFormat); }
+TEST(Door32Sys, SharedRules) {
+  CheckTextFormat(kFormat);
+}
 
 TEST(Door32Sys, ReadsFields) {
   CallState c;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kit/dropfiles/drop_fields.h"
+
 namespace vantrel {
 namespace {
 
@@ -39,9 +41,10 @@ Num GtUserLevel(char privilege) {
 
 DropResult ReadGtUser(CallState& call, const DropContext& ctx) {
   call.dropFileType = 9;
-  if (DropResult failed = CheckDropFile(call.dropFilePath, kGtUserLocation)) return failed;
   std::vector<std::string> lines;
-  if (DropResult failed = ReadDropLines(call.dropFilePath, 1, true, &lines)) return failed;
+  if (DropResult failed =
+          ReadDropFile(call.dropFilePath, kGtUserLocation, 1, true, {}, call, &lines))
+    return failed;
   const std::string& line = lines[0];
   size_t at[kBlanks];
   if (!FindBlanks(line, at))

@@ -11,8 +11,8 @@ const std::string kLine = "a JOHN DOE X 19200,2400 ANSI 01/01/94 60 45 13:55";
 
 // The fields share one line, so the shared number and long-line checks are
 // made below on the fields themselves.
-const TextFormat kFormat = {"gtuser.bbs", ReadGtUser, nullptr, 45, {kLine}, 0, 0,
-                            kErrIllegalFunctionCall};
+const TextFormat kFormat = {"gtuser.bbs", ReadGtUser, nullptr, 45,
+                            {kLine},      0,          0,       kErrIllegalFunctionCall};
 
 DropResult Read(const std::string& line, CallState* call, WallTime now = TestContext().now) {
   TempDir dir;
@@ -21,7 +21,9 @@ DropResult Read(const std::string& line, CallState* call, WallTime now = TestCon
   return ReadGtUser(*call, DropContext{now});
 }
 
-TEST(GtUser, SharedRules) { CheckTextFormat(kFormat); }
+TEST(GtUser, SharedRules) {
+  CheckTextFormat(kFormat);
+}
 
 TEST(GtUser, ReadsFields) {
   CallState c;
@@ -49,7 +51,7 @@ TEST(GtUser, PrivilegeLevels) {
   const struct {
     char privilege;
     Num level;
-  } kCases[] = {{'z', 1},  {'a', 26}, {'Z', 27}, {'A', 52}, {'9', 53},
+  } kCases[] = {{'z', 1},  {'a', 26}, {'Z', 27}, {'A', 52},   {'9', 53},
                 {'0', 62}, {'#', 63}, {'~', 63}, {'\x80', 63}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.privilege);
@@ -98,7 +100,8 @@ TEST(GtUser, Fields) {
        }},
       {"limits of 32768 are kept", "a JOHN DOE X 2400 ANSI 01/01/94 32768 40000 13:55",
        [](const CallState& c) { EXPECT_EQ(c.minutesLeftAtStart, 32758); }},
-      {"a very long name", "a " + std::string(100000, 'N') + " DOE X 2400 ANSI 01/01/94 60 45 13:55",
+      {"a very long name",
+       "a " + std::string(100000, 'N') + " DOE X 2400 ANSI 01/01/94 60 45 13:55",
        [](const CallState& c) { EXPECT_EQ(c.firstName.size(), 100000u); }},
   };
   for (const auto& c : kCases) {
@@ -112,8 +115,8 @@ TEST(GtUser, Fields) {
 
 TEST(GtUser, LogonBeforeMidnight) {
   CallState c;
-  ASSERT_FALSE(Read("a JOHN DOE X 2400 ANSI 01/01/94 60 45 23:50", &c,
-                    WallTime{2026, 12, 21, 0, 5, 0, 0}));
+  ASSERT_FALSE(
+      Read("a JOHN DOE X 2400 ANSI 01/01/94 60 45 23:50", &c, WallTime{2026, 12, 21, 0, 5, 0, 0}));
   EXPECT_EQ(c.minutesLeftAtStart, 45 - 15);
 }
 
