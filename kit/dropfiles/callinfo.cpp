@@ -75,11 +75,9 @@ constexpr std::pair<int, std::string CallState::*> kTextWhenPresent[] = {
 
 DropResult ReadCallInfo(CallState& call, const DropContext&) {
   call.dropFileType = 4;
-  if (DropResult failed = CheckDropFile(call.dropFilePath, kCallInfoLocation)) return failed;
   std::vector<std::string> lines;
-  if (DropResult failed = ReadDropLines(call.dropFilePath, kCallInfoLines, true, &lines))
-    return failed;
-  if (DropResult failed = ReadFields(lines, kCallInfoFields, call, kCallInfoLocation))
+  if (DropResult failed = ReadDropFile(call.dropFilePath, kCallInfoLocation, kCallInfoLines, true,
+                                       kCallInfoFields, call, &lines))
     return failed;
 
   // Line 2 as read is kept in baudText; a text that is not one of the codes

@@ -8,16 +8,18 @@ namespace vantrel::testing {
 namespace {
 
 const std::vector<std::string> kCallInfo = {
-    "JOHN DOE", "3",        "RENO, NV", "110",         "60",       "COLOR",    "SECRET",
-    "17",       "12",       "X10",      "13:53:22",    "1,2",      "3",        "2048",
-    "100",      "77",       "217-555-1212", "07/14/93", "N",       "Z",        "07/13/93",
-    "42",       "23",       "L24",      "5",           "12",       "L27",      "NORMAL",
-    "COM1",     "01/02/70", "38400",    "L32",         "V.42BIS/MNP", "L34",   "3",
+    "JOHN DOE", "3",        "RENO, NV",     "110",      "60",          "COLOR", "SECRET",
+    "17",       "12",       "X10",          "13:53:22", "1,2",         "3",     "2048",
+    "100",      "77",       "217-555-1212", "07/14/93", "N",           "Z",     "07/13/93",
+    "42",       "23",       "L24",          "5",        "12",          "L27",   "NORMAL",
+    "COM1",     "01/02/70", "38400",        "L32",      "V.42BIS/MNP", "L34",   "3",
     "L36"};
 
 const TextFormat kFormat = {"callinfo.bbs", ReadCallInfo, WriteCallInfo, 20, kCallInfo, 22, 3};
 
-TEST(CallInfo, SharedRules) { CheckTextFormat(kFormat); }
+TEST(CallInfo, SharedRules) {
+  CheckTextFormat(kFormat);
+}
 
 TEST(CallInfo, ReadsFields) {
   CallState c;
@@ -59,7 +61,10 @@ TEST(CallInfo, SpeedAndLine) {
       {"a port in lower case is local", {{29, "com1"}}, "LOCAL", 0, "5"},
       {"COM5 is local", {{29, "COM5"}}, "LOCAL", 0, "5"},
       {"line 28 local in any case", {{28, "local"}}, "LOCAL", 1, "5"},
-      {"a speed text made local keeps its text", {{2, "14400"}, {28, "LOCAL"}}, "LOCAL", 1,
+      {"a speed text made local keeps its text",
+       {{2, "14400"}, {28, "LOCAL"}},
+       "LOCAL",
+       1,
        "14400"},
   };
   for (const auto& c : kCases) {
@@ -81,19 +86,24 @@ TEST(CallInfo, Conversions) {
     std::map<int, std::string> edits;
     std::function<void(const CallState&)> check;
   } kCases[] = {
-      {"graphics other than COLOR give no colour", {{6, "color"}},
+      {"graphics other than COLOR give no colour",
+       {{6, "color"}},
        [](const CallState& c) { EXPECT_EQ(c.colorGraphics, 0); }},
-      {"no MNP, no error correction", {{33, "V.32"}},
+      {"no MNP, no error correction",
+       {{33, "V.32"}},
        [](const CallState& c) { EXPECT_EQ(c.errorCorrected, 0); }},
       {"node line empty", {{35, ""}}, [](const CallState& c) { EXPECT_EQ(c.nodeNumber, 1); }},
       {"node 0", {{35, "0"}}, [](const CallState& c) { EXPECT_EQ(c.nodeNumber, 1); }},
       {"node below 0", {{35, "-4"}}, [](const CallState& c) { EXPECT_EQ(c.nodeNumber, 1); }},
-      {"node 32768 kept", {{35, "32768"}},
+      {"node 32768 kept",
+       {{35, "32768"}},
        [](const CallState& c) { EXPECT_EQ(c.nodeNumber, 32768); }},
       {"a short date", {{18, "7/4"}}, [](const CallState& c) { EXPECT_EQ(c.lastCallDate, "7-4"); }},
-      {"a long date is cut at 8", {{18, "07/14/1993"}},
+      {"a long date is cut at 8",
+       {{18, "07/14/1993"}},
        [](const CallState& c) { EXPECT_EQ(c.lastCallDate, "07-14-19"); }},
-      {"a short logon time", {{11, "9"}},
+      {"a short logon time",
+       {{11, "9"}},
        [](const CallState& c) {
          EXPECT_EQ(c.logonTime, "9");
          EXPECT_EQ(c.logonMinute, 9 * 60 + 9);

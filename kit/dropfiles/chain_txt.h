@@ -1,10 +1,11 @@
 #pragma once
-// Drop-file format: reader and writer (not built yet).
+// CHAIN.TXT (type 5), a text drop file that is read but never written back.
 
 #include "kit/dropfiles/drop_rules.h"
 
 namespace vantrel {
 
+// Reads the file at dropFilePath; sets dropFileType 5.
 DropResult ReadChainTxt(CallState& call, const DropContext& ctx);
 
 }  // namespace vantrel

@@ -1,9 +1,45 @@
 #include "kit/dropfiles/door32_sys.h"
 
-namespace vantrel {
+#include "kit/dropfiles/drop_fields.h"
 
-DropResult ReadDoor32Sys(CallState&, const DropContext&) {
-  return Failure{kErrIllegalFunctionCall, 0, Notice::kNone, "this drop-file format is not supported yet"};
+namespace vantrel {
+namespace {
+
+constexpr int kDoor32Location = 140;
+constexpr int kDoor32Lines = 11;
+constexpr Num kCommLocal = 0;
+
+constexpr DropField kDoor32Fields[] = {
+    NumberField(1, &CallState::door32CommType), NumberField(2, &CallState::door32Handle),
+    TextField(4, &CallState::door32BbsName),    NumberField(5, &CallState::userRecord),
+    TextField(6, &CallState::userName),         TextField(7, &CallState::callerAlias),
+    NumberField(8, &CallState::securityLevel),  NumberField(9, &CallState::minutesLeftAtStart),
+    NumberField(11, &CallState::nodeNumber),
+};
+
+}  // namespace
+
+DropResult ReadDoor32Sys(CallState& call, const DropContext& ctx) {
+  call.dropFileType = 11;
+  std::vector<std::string> lines;
+  if (DropResult failed = ReadDropFile(call.dropFilePath, kDoor32Location, kDoor32Lines, true,
+                                       kDoor32Fields, call, &lines))
+    return failed;
+
+  call.connectBaud = call.door32CommType == kCommLocal ? "LOCAL" : LineAt(lines, 3);
+  call.systemName = call.door32BbsName;
+  // Emulation: 0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 the most the BBS knows;
+  // all but plain ASCII understand ANSI colour.
+  Num emulation = 0;
+  if (DropResult failed = Number(LineAt(lines, 10), &emulation, kDoor32Location)) return failed;
+  call.ansiDetected = call.colorGraphics = emulation >= 1 ? -1 : 0;
+  if (call.nodeNumber < 1) call.nodeNumber = 1;
+
+  call.screenDisplay = -1;
+  call.timesOn = 1;
+  call.lastCallDate = "01-01-80";
+  SetLogonNow(call, ctx.now);
+  return std::nullopt;
 }
 
 }  // namespace vantrel

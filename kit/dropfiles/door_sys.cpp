@@ -76,12 +76,9 @@ constexpr int kLastAlwaysWritten = 32;
 constexpr int kLastOptional = 37;
 
 constexpr DropField kUserInfoFields[] = {
-    TextField(1, &CallState::userName),
-    TextField(2, &CallState::connectBaud),
-    TextField(4, &CallState::ngAnsiText),
-    NumberField(8, &CallState::minutesLeftAtStart),
-    TextField(15, &CallState::callerAlias),
-    TextField(19, &CallState::lastScanDate),
+    TextField(1, &CallState::userName),     TextField(2, &CallState::connectBaud),
+    TextField(4, &CallState::ngAnsiText),   NumberField(8, &CallState::minutesLeftAtStart),
+    TextField(15, &CallState::callerAlias), TextField(19, &CallState::lastScanDate),
 };
 
 // "03/14/88" as "03-14-88": characters 1-2, 4-5 and the last two, whatever
@@ -95,10 +92,10 @@ std::string DashedDate(const std::string& s) {
 
 DropResult ReadDoorSysAt(CallState& call, const DropContext& ctx, const std::string& path) {
   call.dropFileType = 3;
-  if (DropResult failed = CheckDropFile(path, kDoorSysLocation)) return failed;
   std::vector<std::string> lines;
-  if (DropResult failed = ReadDropLines(path, kDoorSysLines, true, &lines)) return failed;
-  if (DropResult failed = ReadFields(lines, kDoorSysFields, call, kDoorSysLocation)) return failed;
+  if (DropResult failed =
+          ReadDropFile(path, kDoorSysLocation, kDoorSysLines, true, kDoorSysFields, call, &lines))
+    return failed;
 
   call.connectBaud = call.baudText;
   call.parityText = LineAt(lines, 3);
@@ -156,11 +153,9 @@ DropResult WriteDoorSys(const CallState& call, const DropContext&) {
 
 DropResult ReadUserInfo(CallState& call, const DropContext&) {
   call.dropFileType = 8;
-  if (DropResult failed = CheckDropFile(call.dropFilePath, kUserInfoLocation)) return failed;
   std::vector<std::string> lines;
-  if (DropResult failed = ReadDropLines(call.dropFilePath, kUserInfoLines, true, &lines))
-    return failed;
-  if (DropResult failed = ReadFields(lines, kUserInfoFields, call, kUserInfoLocation))
+  if (DropResult failed = ReadDropFile(call.dropFilePath, kUserInfoLocation, kUserInfoLines, true,
+                                       kUserInfoFields, call, &lines))
     return failed;
   call.errorCorrected = LineAt(lines, 5) == "Y" ? 1 : 0;
   call.logonTime = Trim(LineAt(lines, 6).substr(0, 5));
@@ -169,8 +164,7 @@ DropResult ReadUserInfo(CallState& call, const DropContext&) {
 }
 
 DropResult ReadUserInfoCall(CallState& call, const DropContext& ctx) {
-  if (DropResult failed = ReadDoorSysAt(call, ctx, DoorSysBeside(call.dropFilePath)))
-    return failed;
+  if (DropResult failed = ReadDoorSysAt(call, ctx, DoorSysBeside(call.dropFilePath))) return failed;
   return ReadUserInfo(call, ctx);
 }
 

@@ -8,22 +8,65 @@ namespace vantrel::testing {
 namespace {
 
 const std::vector<std::string> kDoorSys = {
-    "COM1:",        "14400",       "8",          "2",           "38400",
-    "Y",            "N",           "Y",          "N",           "JOHN DOE",
-    "SPRINGFIELD",  "217 555-1212", "217 555-3434", "SECRET",    "110",
-    "42",           "03-14-88",    "3600",       "60",          "GR",
-    "23",           "N",           "1,2,3",      "1",           "12-31-99",
-    "17",           "Z",           "5",          "12",          "100",
-    "2048",         "01-02-70",    "C:\\BBS\\MAIN", "C:\\BBS\\GEN", "SYSOP SAM",
-    "JD",           "02:00",       "Y",          "N",           "Y",
-    "7",            "0",           "03-13-88",   "13:55",       "13:00",
-    "99",           "1",           "512",        "1024",        "REGULAR CALLER",
-    "3",            "4",
+    "COM1:",
+    "14400",
+    "8",
+    "2",
+    "38400",
+    "Y",
+    "N",
+    "Y",
+    "N",
+    "JOHN DOE",
+    "SPRINGFIELD",
+    "217 555-1212",
+    "217 555-3434",
+    "SECRET",
+    "110",
+    "42",
+    "03-14-88",
+    "3600",
+    "60",
+    "GR",
+    "23",
+    "N",
+    "1,2,3",
+    "1",
+    "12-31-99",
+    "17",
+    "Z",
+    "5",
+    "12",
+    "100",
+    "2048",
+    "01-02-70",
+    "C:\\BBS\\MAIN",
+    "C:\\BBS\\GEN",
+    "SYSOP SAM",
+    "JD",
+    "02:00",
+    "Y",
+    "N",
+    "Y",
+    "7",
+    "0",
+    "03-13-88",
+    "13:55",
+    "13:00",
+    "99",
+    "1",
+    "512",
+    "1024",
+    "REGULAR CALLER",
+    "3",
+    "4",
 };
 
 const TextFormat kFormat = {"door.sys", ReadDoorSys, WriteDoorSys, 30, kDoorSys, 16, 11};
 
-TEST(DoorSys, SharedRules) { CheckTextFormat(kFormat); }
+TEST(DoorSys, SharedRules) {
+  CheckTextFormat(kFormat);
+}
 
 TEST(DoorSys, ReadsFields) {
   CallState c;
@@ -53,44 +96,57 @@ TEST(DoorSys, Conversions) {
     std::map<int, std::string> edits;
     std::function<void(const CallState&)> check;
   } kCases[] = {
-      {"COM0: is a local call whatever the speed", {{1, "COM0:"}},
+      {"COM0: is a local call whatever the speed",
+       {{1, "COM0:"}},
        [](const CallState& c) {
          EXPECT_EQ(c.comPort, 0);
          EXPECT_EQ(c.connectBaud, "LOCAL");
          EXPECT_EQ(c.baudText, "14400");
        }},
-      {"COM2: at 14400 is remote", {{1, "COM2:"}},
+      {"COM2: at 14400 is remote",
+       {{1, "COM2:"}},
        [](const CallState& c) {
          EXPECT_EQ(c.comPort, 2);
          EXPECT_EQ(c.connectBaud, "14400");
        }},
-      {"a port without the colon is local", {{1, "COM2"}},
+      {"a port without the colon is local",
+       {{1, "COM2"}},
        [](const CallState& c) { EXPECT_EQ(c.connectBaud, "LOCAL"); }},
-      {"a port in lower case is local", {{1, "com1:"}},
+      {"a port in lower case is local",
+       {{1, "com1:"}},
        [](const CallState& c) { EXPECT_EQ(c.connectBaud, "LOCAL"); }},
-      {"COM5: is local", {{1, "COM5:"}},
+      {"COM5: is local",
+       {{1, "COM5:"}},
        [](const CallState& c) { EXPECT_EQ(c.connectBaud, "LOCAL"); }},
-      {"a lower-case y is no", {{6, "y"}},
+      {"a lower-case y is no",
+       {{6, "y"}},
        [](const CallState& c) { EXPECT_EQ(c.screenDisplay, 0); }},
-      {"graphics other than GR give no colour", {{20, "gr"}},
+      {"graphics other than GR give no colour",
+       {{20, "gr"}},
        [](const CallState& c) { EXPECT_EQ(c.colorGraphics, 0); }},
-      {"slashes in the last call date become dashes", {{17, "12/31/93"}},
+      {"slashes in the last call date become dashes",
+       {{17, "12/31/93"}},
        [](const CallState& c) { EXPECT_EQ(c.lastCallDate, "12-31-93"); }},
-      {"a short date does not read past its end", {{17, "1"}},
+      {"a short date does not read past its end",
+       {{17, "1"}},
        [](const CallState& c) { EXPECT_EQ(c.lastCallDate, "1--1"); }},
-      {"no logon time takes the current time", {{44, ""}},
+      {"no logon time takes the current time",
+       {{44, ""}},
        [](const CallState& c) {
          EXPECT_EQ(c.logonTime, "14:05");
          EXPECT_EQ(c.logonMinute, 14 * 60 + 5);
        }},
-      {"error correction is 1 for Y", {{38, "N"}},
+      {"error correction is 1 for Y",
+       {{38, "N"}},
        [](const CallState& c) { EXPECT_EQ(c.errorCorrected, 0); }},
-      {"blanks around values are removed", {{2, "  2400  "}, {10, " JANE ROE "}},
+      {"blanks around values are removed",
+       {{2, "  2400  "}, {10, " JANE ROE "}},
        [](const CallState& c) {
          EXPECT_EQ(c.connectBaud, "2400");
          EXPECT_EQ(c.userName, "JANE ROE");
        }},
-      {"a number with a fraction rounds halves to even", {{15, "20.5"}, {16, "21.5"}},
+      {"a number with a fraction rounds halves to even",
+       {{15, "20.5"}, {16, "21.5"}},
        [](const CallState& c) {
          EXPECT_EQ(c.securityLevel, 20);
          EXPECT_EQ(c.timesOn, 22);
@@ -105,12 +161,12 @@ TEST(DoorSys, Conversions) {
 }
 
 TEST(DoorSys, WrittenBack) {
-  std::vector<std::string> out = WrittenLines(kFormat, Edited(kDoorSys, {{17, "12/31/93"}}),
-                                              [](CallState& c) {
-                                                AsStartUpWould(c);
-                                                c.minutesLeft = 50;  // 10 minutes in the door
-                                                c.screenDisplay = 0;
-                                              });
+  std::vector<std::string> out =
+      WrittenLines(kFormat, Edited(kDoorSys, {{17, "12/31/93"}}), [](CallState& c) {
+        AsStartUpWould(c);
+        c.minutesLeft = 50;  // 10 minutes in the door
+        c.screenDisplay = 0;
+      });
   ASSERT_EQ(out.size(), 52u);
   EXPECT_EQ(out[17 - 1], "12-31-93");
   EXPECT_EQ(out[19 - 1], "50");
@@ -151,8 +207,8 @@ class UserInfo : public ::testing::Test {
   }
   TempDir dir_;
   std::vector<std::string> userInfo_ = {
-      "MARY MAJOR", "LOCAL", "X", "Y", "Y", " 09:30:15", "7", "45", "",
-      "",           "",      "",  "",  "",  "MM",         "", "",  "",   "01-05-94"};
+      "MARY MAJOR", "LOCAL", "X", "Y", "Y",  " 09:30:15", "7", "45", "",        "",
+      "",           "",      "",  "",  "MM", "",          "",  "",   "01-05-94"};
   CallState call_;
 };
 

@@ -12,18 +12,12 @@ constexpr int kDorInfoLines = 13;
 // Lines that are a field as they stand; lines 4, 10, 11, 12 and 13 are
 // converted in the reader and the writer.
 constexpr DropField kDorInfoFields[] = {
-    TextField(1, &CallState::systemName),
-    TextField(2, &CallState::dorinfoSysopFirst),
-    TextField(3, &CallState::dorinfoSysopLast),
-    TextField(4, &CallState::comPortText),
-    TextField(5, &CallState::baudLineText),
-    TextField(6, &CallState::recordLockingText),
-    TextField(7, &CallState::firstName),
-    TextField(8, &CallState::lastName),
-    TextField(9, &CallState::callerCity),
-    TextField(10, &CallState::graphicsText),
-    NumberField(11, &CallState::securityLevel),
-    NumberField(12, &CallState::minutesLeftAtStart),
+    TextField(1, &CallState::systemName),       TextField(2, &CallState::dorinfoSysopFirst),
+    TextField(3, &CallState::dorinfoSysopLast), TextField(4, &CallState::comPortText),
+    TextField(5, &CallState::baudLineText),     TextField(6, &CallState::recordLockingText),
+    TextField(7, &CallState::firstName),        TextField(8, &CallState::lastName),
+    TextField(9, &CallState::callerCity),       TextField(10, &CallState::graphicsText),
+    NumberField(11, &CallState::securityLevel), NumberField(12, &CallState::minutesLeftAtStart),
 };
 
 }  // namespace
@@ -47,11 +41,9 @@ DropResult DorInfoNode(const std::string& path, Num* node) {
 
 DropResult ReadDorInfo(CallState& call, const DropContext& ctx) {
   call.dropFileType = 6;
-  if (DropResult failed = CheckDropFile(call.dropFilePath, kDorInfoLocation)) return failed;
   std::vector<std::string> lines;
-  if (DropResult failed = ReadDropLines(call.dropFilePath, kDorInfoLines, true, &lines))
-    return failed;
-  if (DropResult failed = ReadFields(lines, kDorInfoFields, call, kDorInfoLocation))
+  if (DropResult failed = ReadDropFile(call.dropFilePath, kDorInfoLocation, kDorInfoLines, true,
+                                       kDorInfoFields, call, &lines))
     return failed;
 
   // "2400 BAUD,N,8,1": the speed is the text before the first blank; a bare

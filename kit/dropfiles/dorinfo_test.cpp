@@ -8,12 +8,14 @@ namespace vantrel::testing {
 namespace {
 
 const std::vector<std::string> kDorInfo = {
-    "THE BOARD", "SAM",  "SYSOP", "COM2",  "2400 BAUD,N,8,1", "0",     "JOHN",
-    "DOE",       "RENO", "1",     " 110",  " 45",             "-1 EXTRA"};
+    "THE BOARD", "SAM", "SYSOP", "COM2", "2400 BAUD,N,8,1", "0", "JOHN", "DOE",
+    "RENO",      "1",   " 110",  " 45",  "-1 EXTRA"};
 
 const TextFormat kFormat = {"dorinfo1.def", ReadDorInfo, WriteDorInfo, 40, kDorInfo, 11, 9};
 
-TEST(DorInfo, SharedRules) { CheckTextFormat(kFormat); }
+TEST(DorInfo, SharedRules) {
+  CheckTextFormat(kFormat);
+}
 
 TEST(DorInfo, ReadsFields) {
   CallState c;
@@ -68,10 +70,17 @@ TEST(DorInfo, NodeFromTheFileName) {
     const char* path;
     Num node;
   } kCases[] = {
-      {"/BBS/DORINFO1.DEF", 1},   {"/BBS/DORINFO3.DEF", 3},    {"/BBS/DORINFO10.DEF", 10},
-      {"/BBS/DORINFO255.DEF", 255}, {"/BBS/DORINFO0.DEF", 1},  {"/BBS/DORINFOA.DEF", 1},
-      {"/BBS/DORINFO.DEF", 1},    {"C:\\BBS\\DORINFO7.DEF", 7}, {"/bbs/dorinfo4.def", 4},
-      {"DORINFO", 1},             {"X", 1},
+      {"/BBS/DORINFO1.DEF", 1},
+      {"/BBS/DORINFO3.DEF", 3},
+      {"/BBS/DORINFO10.DEF", 10},
+      {"/BBS/DORINFO255.DEF", 255},
+      {"/BBS/DORINFO0.DEF", 1},
+      {"/BBS/DORINFOA.DEF", 1},
+      {"/BBS/DORINFO.DEF", 1},
+      {"C:\\BBS\\DORINFO7.DEF", 7},
+      {"/bbs/dorinfo4.def", 4},
+      {"DORINFO", 1},
+      {"X", 1},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.path);
@@ -127,8 +136,8 @@ TEST(DorInfo, LineThirteenOnlyWhenItHeldText) {
   EXPECT_EQ(WrittenLines(kFormat, kDorInfo).size(), 13u);
   // A short file keeps the first lines and writes the other fields empty.
   std::vector<std::string> out = WrittenLines(kFormat, {"THE BOARD", "SAM"});
-  EXPECT_EQ(out, (std::vector<std::string>{"THE BOARD", "SAM", "", "", "", "", "", "", "", "",
-                                           " 0", " 0"}));
+  EXPECT_EQ(out, (std::vector<std::string>{"THE BOARD", "SAM", "", "", "", "", "", "", "", "", " 0",
+                                           " 0"}));
 }
 
 }  // namespace

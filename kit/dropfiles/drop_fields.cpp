@@ -18,6 +18,14 @@ DropResult ReadFields(const std::vector<std::string>& lines, std::span<const Dro
   return std::nullopt;
 }
 
+DropResult ReadDropFile(const std::string& path, int location, int count, bool strip,
+                        std::span<const DropField> fields, CallState& call,
+                        std::vector<std::string>* lines) {
+  if (DropResult failed = CheckDropFile(path, location)) return failed;
+  if (DropResult failed = ReadDropLines(path, count, strip, lines)) return failed;
+  return ReadFields(*lines, fields, call, location);
+}
+
 void WriteFields(const CallState& call, std::span<const DropField> fields,
                  std::vector<std::string>* lines) {
   for (const DropField& f : fields) {

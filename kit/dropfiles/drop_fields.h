@@ -13,9 +13,9 @@
 namespace vantrel {
 
 struct DropField {
-  int line;                                  // 1-based
-  std::string CallState::*text = nullptr;    // read as it stands, written back as held
-  Num CallState::*number = nullptr;          // read as a number, written back in decimal
+  int line;                                // 1-based
+  std::string CallState::*text = nullptr;  // read as it stands, written back as held
+  Num CallState::*number = nullptr;        // read as a number, written back in decimal
 };
 
 constexpr DropField TextField(int line, std::string CallState::*field) {
@@ -32,6 +32,13 @@ const std::string& LineAt(const std::vector<std::string>& lines, int n);
 // bits returns Failure{6 "Overflow", location}.
 DropResult ReadFields(const std::vector<std::string>& lines, std::span<const DropField> fields,
                       CallState& call, int location);
+
+// How every text reader starts: the missing-file check with the format's
+// location code, up to `count` lines read (each stripped of blanks when
+// `strip`) into *lines, and the plain fields filled from them.
+DropResult ReadDropFile(const std::string& path, int location, int count, bool strip,
+                        std::span<const DropField> fields, CallState& call,
+                        std::vector<std::string>* lines);
 
 // Puts each field, as it is written back, into (*lines)[line - 1]; the vector
 // grows to hold the highest line.

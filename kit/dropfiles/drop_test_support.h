@@ -78,7 +78,9 @@ inline std::string WithNumber(const std::string& line, const std::string& digits
 }
 
 // 14:05 on 20 December 2026.
-inline DropContext TestContext() { return DropContext{WallTime{2026, 12, 20, 14, 5, 0, 0}}; }
+inline DropContext TestContext() {
+  return DropContext{WallTime{2026, 12, 20, 14, 5, 0, 0}};
+}
 
 // What start-up and the time computation do between reading and writing when
 // no minute has passed: localMode follows connectBaud, and the minutes left
@@ -95,8 +97,8 @@ struct TextFormat {
   DropWriterFn write;  // nullptr: never written back
   int location;        // of the missing-file check and of overflowing numbers
   std::vector<std::string> lines;
-  int numberLine;  // a number that is written back as read
-  int textLine;    // a text that is written back as read
+  int numberLine;         // a number that is written back as read; 0: none on a line of its own
+  int textLine;           // a text that is written back as read; 0: none on a line of its own
   int emptyFileCode = 0;  // the error an empty file gives; 0: it reads as all lines empty
 };
 
@@ -135,10 +137,9 @@ inline DropResult ReadLines(const TextFormat& f, const std::vector<std::string>&
 }
 
 // The file as the writer puts it back after reading `lines`, as lines.
-inline std::vector<std::string> WrittenLines(const TextFormat& f,
-                                             const std::vector<std::string>& lines,
-                                             const std::function<void(CallState&)>& between =
-                                                 AsStartUpWould) {
+inline std::vector<std::string> WrittenLines(
+    const TextFormat& f, const std::vector<std::string>& lines,
+    const std::function<void(CallState&)>& between = AsStartUpWould) {
   std::string written;
   DropResult failed = ReadAndWrite(f, Joined(lines), &written, nullptr, between);
   EXPECT_FALSE(failed) << (failed ? failed->detail : "");
@@ -185,7 +186,8 @@ inline void CheckTextFormat(const TextFormat& f) {
   } kSameRecord[] = {
       {"LF only", Joined(f.lines, "\n")},
       {"no line end after the last line", noEnd},
-      {"LF only and no line end", Joined(f.lines, "\n").substr(0, Joined(f.lines, "\n").size() - 1)},
+      {"LF only and no line end",
+       Joined(f.lines, "\n").substr(0, Joined(f.lines, "\n").size() - 1)},
       {"extra lines", Joined(extra)},
   };
   for (const auto& c : kSameRecord) {
@@ -199,7 +201,7 @@ inline void CheckTextFormat(const TextFormat& f) {
     }
   }
 
-  {
+  if (f.textLine > 0) {
     SCOPED_TRACE("very long line");
     std::string longText(100000, 'x');
     std::vector<std::string> lines = Edited(f.lines, {{f.textLine, longText}});
@@ -211,9 +213,10 @@ inline void CheckTextFormat(const TextFormat& f) {
       EXPECT_EQ(w, Joined(lines));
     }
   }
-  {
+  if (f.numberLine > 0) {
     SCOPED_TRACE("32768 in a 16-bit field");
-    std::vector<std::string> lines = Edited(f.lines, {{f.numberLine, WithNumber(f.lines[f.numberLine - 1], "32768")}});
+    std::vector<std::string> lines =
+        Edited(f.lines, {{f.numberLine, WithNumber(f.lines[f.numberLine - 1], "32768")}});
     std::string w, j;
     DropResult failed = ReadAndWrite(f, Joined(lines), &w, &j);
     ASSERT_FALSE(failed) << failed->detail;
@@ -222,7 +225,7 @@ inline void CheckTextFormat(const TextFormat& f) {
       EXPECT_EQ(w, Joined(lines));
     }
   }
-  {
+  if (f.numberLine > 0) {
     SCOPED_TRACE("number too large for 64 bits");
     std::vector<std::string> lines = Edited(
         f.lines, {{f.numberLine, WithNumber(f.lines[f.numberLine - 1], "99999999999999999999")}});

@@ -43,8 +43,12 @@ constexpr DropField kSfDoorsFields[] = {
 };
 
 // Division rounded down and its remainder, also for negative numbers (b > 0).
-Num FloorDiv(Num a, Num b) { return a / b - (a % b < 0 ? 1 : 0); }
-Num FloorMod(Num a, Num b) { return a % b < 0 ? a % b + b : a % b; }
+Num FloorDiv(Num a, Num b) {
+  return a / b - (a % b < 0 ? 1 : 0);
+}
+Num FloorMod(Num a, Num b) {
+  return a % b < 0 ? a % b + b : a % b;
+}
 
 }  // namespace
 
@@ -61,11 +65,9 @@ DropResult ReadSfDoors(CallState& call, const DropContext& ctx) {
   call.lastCallDate = today.substr(0, 6) + today.substr(today.size() - 2);
   SetLogonNow(call, ctx.now);
   call.timesOn = 1;
-  if (DropResult failed = CheckDropFile(call.dropFilePath, kSfDoorsLocation)) return failed;
   std::vector<std::string> lines;
-  if (DropResult failed = ReadDropLines(call.dropFilePath, kSfDoorsLines, true, &lines))
-    return failed;
-  if (DropResult failed = ReadFields(lines, kSfDoorsFields, call, kSfDoorsLocation))
+  if (DropResult failed = ReadDropFile(call.dropFilePath, kSfDoorsLocation, kSfDoorsLines, true,
+                                       kSfDoorsFields, call, &lines))
     return failed;
 
   // Line 5: the speed, 0 (or no number) for a call at the sysop's keyboard.

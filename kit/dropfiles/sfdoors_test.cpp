@@ -8,14 +8,16 @@ namespace vantrel::testing {
 namespace {
 
 const std::vector<std::string> kSfDoors = {
-    "17",  "JOHN DOE", "SECRET", "JOHN", "2400", "2",    "60",   "8",   "L9",  "TRUE", "110",
-    "5",   "12",       "90",     "32700", "30",  "L17",  "L18",  "L19", "L20", "FALSE", "L22",
-    "L23", "3",        "25",     "1",    "2048", "100",  "512",  "1024", "217-555-1212", "RENO",
-    "L33"};
+    "17",   "JOHN DOE", "SECRET", "JOHN",         "2400", "2",     "60", "8",   "L9",
+    "TRUE", "110",      "5",      "12",           "90",   "32700", "30", "L17", "L18",
+    "L19",  "L20",      "FALSE",  "L22",          "L23",  "3",     "25", "1",   "2048",
+    "100",  "512",      "1024",   "217-555-1212", "RENO", "L33"};
 
 const TextFormat kFormat = {"sfdoors.dat", ReadSfDoors, WriteSfDoors, 120, kSfDoors, 24, 32};
 
-TEST(SfDoors, SharedRules) { CheckTextFormat(kFormat); }
+TEST(SfDoors, SharedRules) {
+  CheckTextFormat(kFormat);
+}
 
 TEST(SfDoors, ReadsFields) {
   CallState c;
@@ -47,32 +49,48 @@ TEST(SfDoors, Conversions) {
     std::function<void(const CallState&)> check;
     std::map<int, std::string> written;  // lines as written back
   } kCases[] = {
-      {"speed 0 is local", {{5, "0"}},
-       [](const CallState& c) { EXPECT_EQ(c.connectBaud, "LOCAL"); }, {{5, "0"}}},
-      {"a speed without a number is local", {{5, "LOCAL"}},
-       [](const CallState& c) { EXPECT_EQ(c.connectBaud, "LOCAL"); }, {{5, "0"}}},
-      {"an empty speed is local", {{5, ""}},
-       [](const CallState& c) { EXPECT_EQ(c.connectBaud, "LOCAL"); }, {{5, "0"}}},
-      {"a speed with text after it is kept whole", {{5, "14400 ARQ"}},
-       [](const CallState& c) { EXPECT_EQ(c.connectBaud, "14400 ARQ"); }, {{5, "14400 ARQ"}}},
-      {"true in any case turns on ANSI and colour", {{10, "tRuE"}},
+      {"speed 0 is local",
+       {{5, "0"}},
+       [](const CallState& c) { EXPECT_EQ(c.connectBaud, "LOCAL"); },
+       {{5, "0"}}},
+      {"a speed without a number is local",
+       {{5, "LOCAL"}},
+       [](const CallState& c) { EXPECT_EQ(c.connectBaud, "LOCAL"); },
+       {{5, "0"}}},
+      {"an empty speed is local",
+       {{5, ""}},
+       [](const CallState& c) { EXPECT_EQ(c.connectBaud, "LOCAL"); },
+       {{5, "0"}}},
+      {"a speed with text after it is kept whole",
+       {{5, "14400 ARQ"}},
+       [](const CallState& c) { EXPECT_EQ(c.connectBaud, "14400 ARQ"); },
+       {{5, "14400 ARQ"}}},
+      {"true in any case turns on ANSI and colour",
+       {{10, "tRuE"}},
        [](const CallState& c) {
          EXPECT_EQ(c.ansiDetected, -1);
          EXPECT_EQ(c.colorGraphics, -1);
        },
        {{10, "tRuE"}}},
-      {"FALSE leaves ANSI and colour off", {{10, "FALSE"}},
+      {"FALSE leaves ANSI and colour off",
+       {{10, "FALSE"}},
        [](const CallState& c) {
          EXPECT_EQ(c.ansiDetected, 0);
          EXPECT_EQ(c.colorGraphics, 0);
        },
        {{10, "FALSE"}}},
-      {"logon at 17:00", {{15, "61200"}},
-       [](const CallState& c) { EXPECT_EQ(c.logonTime, "17:0"); }, {{15, "61200"}}},
-      {"error correction in lower case", {{21, "true"}},
-       [](const CallState& c) { EXPECT_EQ(c.errorCorrected, 1); }, {{21, "TRUE"}}},
-      {"error correction neither true nor false", {{21, "maybe"}},
-       [](const CallState& c) { EXPECT_EQ(c.errorCorrected, 0); }, {{21, "FALSE"}}},
+      {"logon at 17:00",
+       {{15, "61200"}},
+       [](const CallState& c) { EXPECT_EQ(c.logonTime, "17:0"); },
+       {{15, "61200"}}},
+      {"error correction in lower case",
+       {{21, "true"}},
+       [](const CallState& c) { EXPECT_EQ(c.errorCorrected, 1); },
+       {{21, "TRUE"}}},
+      {"error correction neither true nor false",
+       {{21, "maybe"}},
+       [](const CallState& c) { EXPECT_EQ(c.errorCorrected, 0); },
+       {{21, "FALSE"}}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -89,8 +107,13 @@ TEST(SfDoors, LogonText) {
   const struct {
     Num seconds;
     const char* text;
-  } kCases[] = {{0, "0:0"},     {32700, "9:5"},  {61200, "17:0"}, {86399, "23:59"},
-                {90000, "25:0"}, {-1, "-1:59"}, {INT64_MIN, "-2562047788015216:29"}};
+  } kCases[] = {{0, "0:0"},
+                {32700, "9:5"},
+                {61200, "17:0"},
+                {86399, "23:59"},
+                {90000, "25:0"},
+                {-1, "-1:59"},
+                {INT64_MIN, "-2562047788015216:29"}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.seconds);
     EXPECT_EQ(SfDoorsLogonText(c.seconds), c.text);

@@ -11,33 +11,27 @@ constexpr int kTriBbsLines = 18;
 // Lines that are a field as they stand; lines 2, 5, 6, 7, 13, 14, 16 and 18
 // are converted in the reader and the writer.
 constexpr DropField kTriBbsFields[] = {
-    NumberField(1, &CallState::userRecord),
-    TextField(2, &CallState::userName),
-    TextField(3, &CallState::password),
-    NumberField(4, &CallState::securityLevel),
-    TextField(8, &CallState::homePhone),
-    TextField(9, &CallState::callerCity),
-    TextField(10, &CallState::birthDate),
-    NumberField(11, &CallState::nodeNumber),
-    NumberField(12, &CallState::comPort),
-    TextField(13, &CallState::connectBaud),
-    TextField(14, &CallState::lockedBaud),
-    TextField(15, &CallState::tribbsLine15),
+    NumberField(1, &CallState::userRecord), TextField(2, &CallState::userName),
+    TextField(3, &CallState::password),     NumberField(4, &CallState::securityLevel),
+    TextField(8, &CallState::homePhone),    TextField(9, &CallState::callerCity),
+    TextField(10, &CallState::birthDate),   NumberField(11, &CallState::nodeNumber),
+    NumberField(12, &CallState::comPort),   TextField(13, &CallState::connectBaud),
+    TextField(14, &CallState::lockedBaud),  TextField(15, &CallState::tribbsLine15),
     TextField(17, &CallState::systemName),
 };
 
 // A speed written back: "0" stands for a call at the sysop's keyboard.
-std::string SpeedLine(const std::string& speed) { return speed == "LOCAL" ? "0" : speed; }
+std::string SpeedLine(const std::string& speed) {
+  return speed == "LOCAL" ? "0" : speed;
+}
 
 }  // namespace
 
 DropResult ReadTriBbs(CallState& call, const DropContext& ctx) {
   call.dropFileType = 10;
-  if (DropResult failed = CheckDropFile(call.dropFilePath, kTriBbsLocation)) return failed;
   std::vector<std::string> lines;
-  if (DropResult failed = ReadDropLines(call.dropFilePath, kTriBbsLines, false, &lines))
-    return failed;
-  if (DropResult failed = ReadFields(lines, kTriBbsFields, call, kTriBbsLocation))
+  if (DropResult failed = ReadDropFile(call.dropFilePath, kTriBbsLocation, kTriBbsLines, false,
+                                       kTriBbsFields, call, &lines))
     return failed;
 
   size_t blank = call.userName.find(' ');

@@ -8,13 +8,14 @@ namespace vantrel::testing {
 namespace {
 
 const std::vector<std::string> kTriBbs = {
-    "17",       "JOHN DOE", "SECRET", "110",   "N",   "Y",         "60",
-    "217-555-1212", "RENO, NV", "01/02/70", "2", "1", "2400",      "38400",
-    "L15",      "Y",        "THE BOARD", "SAM SYSOP"};
+    "17",       "JOHN DOE", "SECRET", "110",  "N",     "Y",   "60", "217-555-1212", "RENO, NV",
+    "01/02/70", "2",        "1",      "2400", "38400", "L15", "Y",  "THE BOARD",    "SAM SYSOP"};
 
 const TextFormat kFormat = {"tribbs.sys", ReadTriBbs, WriteTriBbs, 73, kTriBbs, 11, 9};
 
-TEST(TriBbs, SharedRules) { CheckTextFormat(kFormat); }
+TEST(TriBbs, SharedRules) {
+  CheckTextFormat(kFormat);
+}
 
 TEST(TriBbs, ReadsFields) {
   CallState c;
@@ -47,39 +48,52 @@ TEST(TriBbs, Conversions) {
     std::function<void(const CallState&)> check;
     std::map<int, std::string> written;  // lines as written back
   } kCases[] = {
-      {"speed 0 is local, and so is the locked speed 0", {{13, "0"}, {14, "0"}},
+      {"speed 0 is local, and so is the locked speed 0",
+       {{13, "0"}, {14, "0"}},
        [](const CallState& c) {
          EXPECT_EQ(c.connectBaud, "LOCAL");
          EXPECT_EQ(c.lockedBaud, "LOCAL");
        },
        {{13, "0"}, {14, "0"}}},
-      {"locked speed 0 copies a remote speed", {{14, "0"}},
-       [](const CallState& c) { EXPECT_EQ(c.lockedBaud, "2400"); }, {{14, "2400"}}},
-      {"lines are taken as they stand: 0 with a blank is no local call", {{13, "0 "}},
-       [](const CallState& c) { EXPECT_EQ(c.connectBaud, "0 "); }, {{13, "0 "}}},
-      {"a trailing blank stays in the name", {{2, "JOHN DOE "}},
-       [](const CallState& c) { EXPECT_EQ(c.userName, "JOHN DOE "); }, {{2, "JOHN DOE "}}},
-      {"a name without a blank gives no first name", {{2, "JOHN"}},
-       [](const CallState& c) { EXPECT_EQ(c.firstName, ""); }, {{2, "JOHN"}}},
-      {"flags are stripped before they are compared", {{6, " Y "}, {16, "Y  "}},
+      {"locked speed 0 copies a remote speed",
+       {{14, "0"}},
+       [](const CallState& c) { EXPECT_EQ(c.lockedBaud, "2400"); },
+       {{14, "2400"}}},
+      {"lines are taken as they stand: 0 with a blank is no local call",
+       {{13, "0 "}},
+       [](const CallState& c) { EXPECT_EQ(c.connectBaud, "0 "); },
+       {{13, "0 "}}},
+      {"a trailing blank stays in the name",
+       {{2, "JOHN DOE "}},
+       [](const CallState& c) { EXPECT_EQ(c.userName, "JOHN DOE "); },
+       {{2, "JOHN DOE "}}},
+      {"a name without a blank gives no first name",
+       {{2, "JOHN"}},
+       [](const CallState& c) { EXPECT_EQ(c.firstName, ""); },
+       {{2, "JOHN"}}},
+      {"flags are stripped before they are compared",
+       {{6, " Y "}, {16, "Y  "}},
        [](const CallState& c) {
          EXPECT_EQ(c.ansiDetected, -1);
          EXPECT_EQ(c.errorCorrected, -1);
        },
        {{6, "Y"}, {16, "Y"}}},
-      {"a lower-case y is no", {{6, "y"}, {16, "y"}},
+      {"a lower-case y is no",
+       {{6, "y"}, {16, "y"}},
        [](const CallState& c) {
          EXPECT_EQ(c.ansiDetected, 0);
          EXPECT_EQ(c.errorCorrected, 0);
        },
        {{6, "N"}, {16, "N"}}},
-      {"expert mode and sysop name are stripped", {{5, " Y "}, {18, " SAM SYSOP "}},
+      {"expert mode and sysop name are stripped",
+       {{5, " Y "}, {18, " SAM SYSOP "}},
        [](const CallState& c) {
          EXPECT_EQ(c.expertMode, "Y");
          EXPECT_EQ(c.sysopName, "SAM SYSOP");
        },
        {{5, "Y"}, {18, "SAM SYSOP"}}},
-      {"numbers with blanks around them", {{7, "  45 "}, {11, " 32768"}},
+      {"numbers with blanks around them",
+       {{7, "  45 "}, {11, " 32768"}},
        [](const CallState& c) {
          EXPECT_EQ(c.minutesLeftAtStart, 45);
          EXPECT_EQ(c.nodeNumber, 32768);
@@ -106,8 +120,8 @@ TEST(TriBbs, WrittenBack) {
   EXPECT_EQ(out[7 - 1], "51");
   std::vector<std::string> shortFile = {"17", "JOHN DOE"};
   out = WrittenLines(kFormat, shortFile);
-  EXPECT_EQ(out, (std::vector<std::string>{"17", "JOHN DOE", "", "0", "", "N", "0", "", "", "",
-                                           "0", "0", "", "", "", "N", "", ""}));
+  EXPECT_EQ(out, (std::vector<std::string>{"17", "JOHN DOE", "", "0", "", "N", "0", "", "", "", "0",
+                                           "0", "", "", "", "N", "", ""}));
 }
 
 }  // namespace

@@ -1,0 +1,96 @@
+#include "kit/dropfiles/call_json.h"
+
+#include <gtest/gtest.h>
+
+namespace vantrel {
+namespace {
+
+// The text of one key's value as it stands in the JSON, up to its comma.
+std::string ValueOf(const std::string& json, const std::string& key) {
+  std::string head = "\"" + key + "\": ";
+  size_t at = json.find(head);
+  if (at == std::string::npos) return "<missing>";
+  at += head.size();
+  size_t end = json.find('\n', at);
+  std::string value = json.substr(at, end - at);
+  if (!value.empty() && value.back() == ',') value.pop_back();
+  return value;
+}
+
+// True when `s` is well-formed UTF-8 without control characters.
+bool CleanUtf8(const std::string& s) {
+  for (size_t i = 0; i < s.size();) {
+    auto c = static_cast<unsigned char>(s[i]);
+    int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : -1;
+    if (extra < 0 || i + extra >= s.size()) return false;
+    if (c < 0x20 && c != '\n') return false;
+    for (int k = 1; k <= extra; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += 1 + extra;
+  }
+  return true;
+}
+
+TEST(CallStateJson, NumbersAndTexts) {
+  CallState call;
+  call.dropFilePath = "/BBS/DOOR.SYS";
+  call.dropFileType = 3;
+  call.nodeNumber = 32768;
+  call.ansiDetected = -1;
+  call.door32BbsName = "Last";
+  std::string json = CallStateJson(call);
+  EXPECT_EQ(json.front(), '{');
+  EXPECT_EQ(json.back(), '}');
+  EXPECT_EQ(json.find("{\n  \"dropFilePath\": \"/BBS/DOOR.SYS\",\n"), 0u);
+  EXPECT_EQ(ValueOf(json, "dropFileType"), "3");
+  EXPECT_EQ(ValueOf(json, "nodeNumber"), "32768");
+  EXPECT_EQ(ValueOf(json, "ansiDetected"), "-1");
+  EXPECT_EQ(ValueOf(json, "door32Handle"), "-1");
+  EXPECT_EQ(ValueOf(json, "userName"), "\"\"");
+  EXPECT_NE(json.find("\n  \"door32BbsName\": \"Last\"\n}"), std::string::npos);
+}
+
+TEST(CallStateJson, SecretsStayOut) {
+  CallState call;
+  call.password = "HUNTER2";
+  call.pcboardSysRecord = std::string(60, ' ') + "PCBSECRET";
+  call.usersSysRecord = "USERSSECRET";
+  std::string json = CallStateJson(call);
+  EXPECT_EQ(ValueOf(json, "password"), "\"***\"");
+  EXPECT_EQ(json.find("HUNTER2"), std::string::npos);
+  EXPECT_EQ(json.find("SECRET"), std::string::npos);
+  EXPECT_EQ(ValueOf(json, "pcboardSysRecord"), "<missing>");
+  EXPECT_EQ(ValueOf(json, "usersSysRecord"), "<missing>");
+  call.password.clear();
+  EXPECT_EQ(ValueOf(CallStateJson(call), "password"), "\"***\"");
+}
+
+TEST(CallStateJson, CodePage437AndEscapes) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string json;
+  } kCases[] = {
+      {"plain", "JOHN DOE", "\"JOHN DOE\""},
+      {"accents", "Caf\x82 M\x81ller", "\"Caf\xC3\xA9 M\xC3\xBCller\""},
+      {"box drawing", "\xC9\xCD\xBB\xB0\xDB",
+       "\"\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\xE2\x96\x91\xE2\x96\x88\""},
+      {"greek and the last byte", "\xE0\xE1\xFF", "\"\xCE\xB1\xC3\x9F\xC2\xA0\""},
+      {"quote and backslash", "C:\\BBS \"1\"", "\"C:\\\\BBS \\\"1\\\"\""},
+      {"control characters and DEL", std::string("a\x01\x1B\n\r\x7F", 6) + std::string(1, '\0'),
+       "\"a\\u0001\\u001b\\u000a\\u000d\\u007f\\u0000\""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CallState call;
+    call.userName = c.text;
+    EXPECT_EQ(ValueOf(CallStateJson(call), "userName"), c.json);
+  }
+
+  CallState every;
+  for (int b = 0; b < 256; ++b) every.userComment += static_cast<char>(b);
+  EXPECT_TRUE(CleanUtf8(CallStateJson(every)));
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,85 @@
+#include "kit/dropfiles/door32_sys.h"
+
+#include <gtest/gtest.h>
+
+#include "kit/dropfiles/drop_test_support.h"
+
+namespace vantrel::testing {
+namespace {
+
+const std::vector<std::string> kDoor32 = {
+    "2", "5", "38400", "Mystic BBS 1.12", "17", "John Doe", "JD", "110", "60", "1", "3"};
+
+const TextFormat kFormat = {"door32.sys", ReadDoor32Sys, nullptr, 140, kDoor32, 11, 6};
+
+TEST(Door32Sys, SharedRules) {
+  CheckTextFormat(kFormat);
+}
+
+TEST(Door32Sys, ReadsFields) {
+  CallState c;
+  ASSERT_FALSE(ReadLines(kFormat, kDoor32, &c));
+  EXPECT_EQ(c.dropFileType, 11);
+  EXPECT_EQ(c.door32CommType, 2);
+  EXPECT_EQ(c.door32Handle, 5);
+  EXPECT_EQ(c.connectBaud, "38400");
+  EXPECT_EQ(c.door32BbsName, "Mystic BBS 1.12");
+  EXPECT_EQ(c.systemName, "Mystic BBS 1.12");
+  EXPECT_EQ(c.userRecord, 17);
+  EXPECT_EQ(c.userName, "John Doe");
+  EXPECT_EQ(c.callerAlias, "JD");
+  EXPECT_EQ(c.securityLevel, 110);
+  EXPECT_EQ(c.minutesLeftAtStart, 60);
+  EXPECT_EQ(c.ansiDetected, -1);
+  EXPECT_EQ(c.colorGraphics, -1);
+  EXPECT_EQ(c.nodeNumber, 3);
+  EXPECT_EQ(c.screenDisplay, -1);
+  EXPECT_EQ(c.timesOn, 1);
+  EXPECT_EQ(c.lastCallDate, "01-01-80");
+  EXPECT_EQ(c.logonTime, "14:05");
+}
+
+TEST(Door32Sys, LineAndEmulation) {
+  const struct {
+    const char* name;
+    std::map<int, std::string> edits;
+    const char* baud;
+    int ansi;
+    Num node;
+  } kCases[] = {
+      {"comm type 0 is local", {{1, "0"}}, "LOCAL", -1, 3},
+      {"serial keeps the speed", {{1, "1"}}, "38400", -1, 3},
+      {"ASCII gives neither ANSI nor colour", {{10, "0"}}, "38400", 0, 3},
+      {"RIP", {{10, "3"}}, "38400", -1, 3},
+      {"max graphics", {{10, "4"}}, "38400", -1, 3},
+      {"node 0 is node 1", {{11, "0"}}, "38400", -1, 1},
+      {"no node line is node 1", {{11, ""}}, "38400", -1, 1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CallState call;
+    ASSERT_FALSE(ReadLines(kFormat, Edited(kDoor32, c.edits), &call));
+    EXPECT_EQ(call.connectBaud, c.baud);
+    EXPECT_EQ(call.ansiDetected, c.ansi);
+    EXPECT_EQ(call.colorGraphics, c.ansi);
+    EXPECT_EQ(call.nodeNumber, c.node);
+  }
+  CallState call;
+  DropResult failed = ReadLines(kFormat, Edited(kDoor32, {{10, "1e30"}}), &call);
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->code, kErrOverflow);
+  EXPECT_EQ(failed->location, 140);
+}
+
+TEST(Door32Sys, ShortFile) {
+  CallState c;
+  ASSERT_FALSE(ReadLines(kFormat, {"2", "7"}, &c));
+  EXPECT_EQ(c.door32Handle, 7);
+  EXPECT_EQ(c.connectBaud, "");
+  EXPECT_EQ(c.minutesLeftAtStart, 0);
+  EXPECT_EQ(c.nodeNumber, 1);
+  EXPECT_EQ(c.ansiDetected, 0);
+}
+
+}  // namespace
+}  // namespace vantrel::testing
