@@ -193,6 +193,9 @@ void DoorStart(Kit& kit) {
   }
 
   ClearScreen(kit, 0);
+  if (kit.call.dropFileType == 11 && kit.call.door32CommType != 0)
+    kit.io.line.UseInheritedDescriptor(static_cast<int>(Clamp32(kit.call.door32Handle)),
+                                       kit.call.door32CommType == 2);
   if (kit.call.localMode == 0) {
     std::string error;
     if (!kit.io.line.Open(static_cast<int>(Clamp16(kit.call.comPort)),

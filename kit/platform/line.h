@@ -33,6 +33,10 @@ class Line {
   // without dropping DTR. Returns false when this kind of line cannot be
   // re-initialised (a socket, a pseudo-terminal, standard input and output).
   virtual bool Reinitialise() = 0;
+  // The drop file names the line itself (DOOR32.SYS): an inherited
+  // descriptor, speaking telnet or not, used by the next Open. A line chosen
+  // by the sysop (VANTREL_LINE) still wins.
+  virtual void UseInheritedDescriptor(int /*fd*/, bool /*telnet*/) {}
 };
 
 }  // namespace vantrel
