@@ -76,9 +76,9 @@ bool FdLine::Open(int port, int, std::string* error) {
   if (open_) Close();
   std::string scratch;
   if (!error) error = &scratch;
-  LineSpec spec;
+  LineSpec choice;
   if (override_) {
-    spec = *override_;
+    choice = *override_;
   } else {
     std::string setting;
     if (options_.lineSetting) {
@@ -86,11 +86,11 @@ bool FdLine::Open(int port, int, std::string* error) {
     } else if (const char* env = std::getenv("VANTREL_LINE")) {
       setting = env;
     }
-    spec = ParseLineSpec(setting, port, error);
+    choice = ParseLineSpec(setting, port, error);
   }
   IgnoreSigpipe();
   lost_ = serial_ = ownFd_ = false;
-  telnet_ = spec.telnet;
+  telnet_ = choice.telnet;
   in_ = End{};
   out_ = End{};
   rx_.clear();
@@ -98,13 +98,13 @@ bool FdLine::Open(int port, int, std::string* error) {
   filter_.Reset();
 
   bool ok = false;
-  switch (spec.kind) {
+  switch (choice.kind) {
     case LineSpec::Kind::kDevice:
-      ok = OpenDevice(spec, error);
+      ok = OpenDevice(choice, error);
       break;
     case LineSpec::Kind::kStdio:
     case LineSpec::Kind::kFd:
-      ok = OpenInherited(spec, error);
+      ok = OpenInherited(choice, error);
       break;
     case LineSpec::Kind::kNone:
       if (error->empty()) *error = "No line has been named";
@@ -121,16 +121,16 @@ bool FdLine::Open(int port, int, std::string* error) {
   return true;
 }
 
-bool FdLine::OpenDevice(const LineSpec& spec, std::string* error) {
-  int fd = ::open(spec.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+bool FdLine::OpenDevice(const LineSpec& choice, std::string* error) {
+  int fd = ::open(choice.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    *error = "Cannot open the line " + spec.device + ": " + std::strerror(errno);
-    if (spec.defaultDevice) *error += "; set VANTREL_LINE to name the line";
+    *error = "Cannot open the line " + choice.device + ": " + std::strerror(errno);
+    if (choice.defaultDevice) *error += "; set VANTREL_LINE to name the line";
     return false;
   }
   if (!::isatty(fd)) {
     ::close(fd);
-    *error = "The line " + spec.device + " is not a terminal device";
+    *error = "The line " + choice.device + " is not a terminal device";
     return false;
   }
   ownFd_ = true;
@@ -140,13 +140,13 @@ bool FdLine::OpenDevice(const LineSpec& spec, std::string* error) {
   return true;
 }
 
-bool FdLine::OpenInherited(const LineSpec& spec, std::string* error) {
-  bool shared = spec.readFd == spec.writeFd;
-  if (!TakeDescriptor(spec, spec.readFd, true, shared, &in_, error)) return false;
+bool FdLine::OpenInherited(const LineSpec& choice, std::string* error) {
+  bool shared = choice.readFd == choice.writeFd;
+  if (!TakeDescriptor(choice, choice.readFd, true, shared, &in_, error)) return false;
   if (shared) {
     out_.fd = in_.fd;
     out_.socket = in_.socket;
-  } else if (!TakeDescriptor(spec, spec.writeFd, false, true, &out_, error)) {
+  } else if (!TakeDescriptor(choice, choice.writeFd, false, true, &out_, error)) {
     Restore(&in_);
     in_ = End{};
     return false;
@@ -156,17 +156,17 @@ bool FdLine::OpenInherited(const LineSpec& spec, std::string* error) {
   return true;
 }
 
-bool FdLine::TakeDescriptor(const LineSpec& spec, int fd, bool forReading, bool forWriting,
+bool FdLine::TakeDescriptor(const LineSpec& choice, int fd, bool forReading, bool forWriting,
                             End* end, std::string* error) {
   int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0) {
-    *error = "The line " + spec.Describe() + " names descriptor " + std::to_string(fd) +
+    *error = "The line " + choice.Describe() + " names descriptor " + std::to_string(fd) +
              ", which is not open";
     return false;
   }
   int access = flags & O_ACCMODE;
   if ((forReading && access == O_WRONLY) || (forWriting && access == O_RDONLY)) {
-    *error = "The line " + spec.Describe() + ": descriptor " + std::to_string(fd) +
+    *error = "The line " + choice.Describe() + ": descriptor " + std::to_string(fd) +
              " is not open for " +
              (forReading && forWriting ? "reading and writing"
               : forReading             ? "reading"

@@ -56,7 +56,7 @@ class FdLine : public Line {
 
   // Uses this line at the next Open instead of VANTREL_LINE and the port
   // (for a drop file that names the line itself).
-  void UseLine(const LineSpec& spec) { override_ = spec; }
+  void UseLine(const LineSpec& choice) { override_ = choice; }
 
   // Opens the line for the port (1-4, or any when VANTREL_LINE names the
   // line); `irq` has no meaning here. Makes sure SIGPIPE is ignored. A tty
@@ -103,9 +103,9 @@ class FdLine : public Line {
   };
   enum class Io { kProgress, kNothing, kLost };
 
-  bool OpenDevice(const LineSpec& spec, std::string* error);
-  bool OpenInherited(const LineSpec& spec, std::string* error);
-  bool TakeDescriptor(const LineSpec& spec, int fd, bool forReading, bool forWriting, End* end,
+  bool OpenDevice(const LineSpec& choice, std::string* error);
+  bool OpenInherited(const LineSpec& choice, std::string* error);
+  bool TakeDescriptor(const LineSpec& choice, int fd, bool forReading, bool forWriting, End* end,
                       std::string* error);
   void MakeRaw(End* end);
   Io Receive();

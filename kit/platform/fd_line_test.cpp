@@ -266,12 +266,12 @@ class PipeLineTest : public ::testing::Test {
     ASSERT_EQ(pipe(out), 0);
     inFlags = fcntl(in[0], F_GETFL);
     outFlags = fcntl(out[1], F_GETFL);
-    LineSpec spec;
-    spec.kind = LineSpec::Kind::kStdio;
-    spec.readFd = in[0];
-    spec.writeFd = out[1];
+    LineSpec choice;
+    choice.kind = LineSpec::Kind::kStdio;
+    choice.readFd = in[0];
+    choice.writeFd = out[1];
     line = std::make_unique<FdLine>(Setting(""));
-    line->UseLine(spec);
+    line->UseLine(choice);
     std::string error;
     ASSERT_TRUE(line->Open(1, 0, &error)) << error;
   }

@@ -48,24 +48,24 @@ std::string LineSpec::Describe() const {
 }
 
 LineSpec ParseLineSpec(const std::string& env, int port, std::string* error) {
-  LineSpec spec;
+  LineSpec choice;
   std::string value = Trim(env);
   if (value.empty()) {
     if (port < 1 || port > 4) {
       *error = "COM" + std::to_string(port) +
                " has no serial device here; set VANTREL_LINE to name the line";
-      return spec;
+      return choice;
     }
-    spec.kind = LineSpec::Kind::kDevice;
-    spec.device = "/dev/ttyS" + std::to_string(port - 1);
-    spec.defaultDevice = true;
-    return spec;
+    choice.kind = LineSpec::Kind::kDevice;
+    choice.device = "/dev/ttyS" + std::to_string(port - 1);
+    choice.defaultDevice = true;
+    return choice;
   }
   if (::strcasecmp(value.c_str(), "stdio") == 0) {
-    spec.kind = LineSpec::Kind::kStdio;
-    spec.readFd = 0;
-    spec.writeFd = 1;
-    return spec;
+    choice.kind = LineSpec::Kind::kStdio;
+    choice.readFd = 0;
+    choice.writeFd = 1;
+    return choice;
   }
   static constexpr char kFd[] = "fd:", kTelnetFd[] = "telnet-fd:";
   bool telnet = HasPrefix(value, kTelnetFd, sizeof kTelnetFd - 1);
@@ -73,21 +73,21 @@ LineSpec ParseLineSpec(const std::string& env, int port, std::string* error) {
     int fd;
     if (!ParseFd(value.substr(telnet ? sizeof kTelnetFd - 1 : sizeof kFd - 1), &fd)) {
       *error = "VANTREL_LINE=" + value + " does not name a file descriptor (fd:N, N a number)";
-      return spec;
+      return choice;
     }
-    spec.kind = LineSpec::Kind::kFd;
-    spec.readFd = spec.writeFd = fd;
-    spec.telnet = telnet;
-    return spec;
+    choice.kind = LineSpec::Kind::kFd;
+    choice.readFd = choice.writeFd = fd;
+    choice.telnet = telnet;
+    return choice;
   }
   if (value[0] == '/') {
-    spec.kind = LineSpec::Kind::kDevice;
-    spec.device = value;
-    return spec;
+    choice.kind = LineSpec::Kind::kDevice;
+    choice.device = value;
+    return choice;
   }
   *error = "VANTREL_LINE=" + value +
            " is not understood; give a device path (/dev/...), stdio, fd:N or telnet-fd:N";
-  return spec;
+  return choice;
 }
 
 }  // namespace vantrel
