@@ -1,0 +1,93 @@
+#include "kit/platform/line_spec.h"
+
+#include <strings.h>
+
+#include <climits>
+
+namespace vantrel {
+namespace {
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return "";
+  size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+bool HasPrefix(const std::string& s, const char* prefix, size_t len) {
+  return s.size() >= len && ::strncasecmp(s.c_str(), prefix, len) == 0;
+}
+
+// A descriptor number: decimal digits only, within int.
+bool ParseFd(const std::string& text, int* fd) {
+  if (text.empty() || text.size() > 10) return false;
+  long long v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (v > INT_MAX) return false;
+  *fd = static_cast<int>(v);
+  return true;
+}
+
+}  // namespace
+
+std::string LineSpec::Describe() const {
+  switch (kind) {
+    case Kind::kDevice:
+      return device;
+    case Kind::kStdio:
+      return "stdio";
+    case Kind::kFd:
+      return (telnet ? "telnet-fd:" : "fd:") + std::to_string(readFd);
+    case Kind::kNone:
+      break;
+  }
+  return "no line";
+}
+
+LineSpec ParseLineSpec(const std::string& env, int port, std::string* error) {
+  LineSpec choice;
+  std::string value = Trim(env);
+  if (value.empty()) {
+    if (port < 1 || port > 4) {
+      *error = "COM" + std::to_string(port) +
+               " has no serial device here; set VANTREL_LINE to name the line";
+      return choice;
+    }
+    choice.kind = LineSpec::Kind::kDevice;
+    choice.device = "/dev/ttyS" + std::to_string(port - 1);
+    choice.defaultDevice = true;
+    return choice;
+  }
+  if (::strcasecmp(value.c_str(), "stdio") == 0) {
+    choice.kind = LineSpec::Kind::kStdio;
+    choice.readFd = 0;
+    choice.writeFd = 1;
+    return choice;
+  }
+  static constexpr char kFd[] = "fd:", kTelnetFd[] = "telnet-fd:";
+  bool telnet = HasPrefix(value, kTelnetFd, sizeof kTelnetFd - 1);
+  if (telnet || HasPrefix(value, kFd, sizeof kFd - 1)) {
+    int fd;
+    if (!ParseFd(value.substr(telnet ? sizeof kTelnetFd - 1 : sizeof kFd - 1), &fd)) {
+      *error = "VANTREL_LINE=" + value + " does not name a file descriptor (fd:N, N a number)";
+      return choice;
+    }
+    choice.kind = LineSpec::Kind::kFd;
+    choice.readFd = choice.writeFd = fd;
+    choice.telnet = telnet;
+    return choice;
+  }
+  if (value[0] == '/') {
+    choice.kind = LineSpec::Kind::kDevice;
+    choice.device = value;
+    return choice;
+  }
+  *error = "VANTREL_LINE=" + value +
+           " is not understood; give a device path (/dev/...), stdio, fd:N or telnet-fd:N";
+  return choice;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,32 @@
+#pragma once
+// Which line the door talks to the caller on. The serial port n is the device
+// /dev/ttyS<n-1> unless the environment variable VANTREL_LINE names another:
+//   /dev/...        a serial tty or the slave of a pseudo-terminal
+//   stdio           standard input for reading, standard output for writing
+//   fd:N            an inherited descriptor (socket, tty or pipe), read and written
+//   telnet-fd:N     the same, speaking telnet
+
+#include <string>
+
+namespace vantrel {
+
+struct LineSpec {
+  enum class Kind { kNone, kDevice, kStdio, kFd };
+  Kind kind = Kind::kNone;
+  std::string device;  // kDevice
+  int readFd = -1;     // kStdio and kFd (the same descriptor for fd:N)
+  int writeFd = -1;
+  bool telnet = false;
+  bool defaultDevice = false;  // the device came from the port number
+
+  // "/dev/ttyS0", "stdio", "fd:5", "telnet-fd:5": how a message names the line.
+  std::string Describe() const;
+};
+
+// Decides the line from the value of VANTREL_LINE ("" when unset) and the
+// port number of the drop file. Blanks around the value are ignored; the
+// words are taken in any case. On failure returns kind kNone and a message
+// for the sysop in `error`.
+LineSpec ParseLineSpec(const std::string& env, int port, std::string* error);
+
+}  // namespace vantrel

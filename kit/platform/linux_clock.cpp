@@ -1,0 +1,95 @@
+#include "kit/platform/linux_clock.h"
+
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+#include "kit/platform/fd_line.h"
+#include "kit/platform/signals.h"
+
+namespace vantrel {
+namespace {
+
+constexpr short kHangUp = POLLHUP | POLLERR | POLLNVAL | POLLRDHUP;
+
+}  // namespace
+
+LinuxClock::LinuxClock() = default;
+
+WallTime LinuxClock::Now() {
+  timespec ts;
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  struct tm tm;
+  ::localtime_r(&ts.tv_sec, &tm);
+  WallTime t;
+  t.year = tm.tm_year + 1900;
+  t.month = tm.tm_mon + 1;
+  t.day = tm.tm_mday;
+  t.hour = tm.tm_hour;
+  t.minute = tm.tm_min;
+  t.second = std::min(tm.tm_sec, 59);  // a leap second reads as :59
+  t.millisecond = static_cast<int>(ts.tv_nsec / 1000000);
+  return t;
+}
+
+int64_t LinuxClock::MonotonicMs() {
+  timespec ts;
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void LinuxClock::SetKeyboard(int fd, std::function<int64_t()> pendingDeadlineMs) {
+  keyboardFd_ = fd;
+  keyboardDeadline_ = std::move(pendingDeadlineMs);
+}
+
+void LinuxClock::SetSignalSource(int fd, std::function<bool()> stopRequested) {
+  customSignals_ = true;
+  signalFd_ = fd;
+  stopRequested_ = std::move(stopRequested);
+}
+
+void LinuxClock::WaitUntil(int64_t deadline, unsigned wake) {
+  // The signal handlers may be installed after the clock is made.
+  int signalFd = customSignals_ ? signalFd_ : SignalPipeFd();
+  auto stopped = [&] {
+    return customSignals_ ? (stopRequested_ && stopRequested_()) : StopRequested();
+  };
+  bool wantLine = (wake & kWakeOnLine) != 0;
+  bool wantKeyboard = (wake & kWakeOnKeyboard) != 0 && keyboardFd_ >= 0;
+  if (stopped()) return;
+  if (line_ && (line_->HangUpSeen() || (wantLine && line_->HasBufferedInput()))) return;
+
+  if (beforeSleep_) beforeSleep_();
+
+  std::vector<pollfd> fds;
+  if (line_) line_->AddPollFds(fds, wantLine);
+  size_t lineFds = fds.size();
+  if (wantKeyboard) fds.push_back({keyboardFd_, POLLIN, 0});
+  if (signalFd >= 0) fds.push_back({signalFd, POLLIN, 0});
+
+  int64_t until = deadline;
+  if (wantKeyboard && keyboardDeadline_) {
+    int64_t due = keyboardDeadline_();
+    if (due > 0 && due < until) until = due;
+  }
+  int64_t timeout = std::clamp<int64_t>(until - MonotonicMs(), 0, kMaxSleepMs);
+  if (::poll(fds.data(), fds.size(), static_cast<int>(timeout)) <= 0) return;
+
+  size_t i = lineFds;
+  if (wantKeyboard) {
+    // A closed sysop terminal stays in hang-up for good: stop watching it.
+    if (fds[i].revents & kHangUp) keyboardFd_ = -1;
+    ++i;
+  }
+  if (signalFd >= 0 && (fds[i].revents & POLLIN)) {
+    char buf[64];
+    [[maybe_unused]] ssize_t n = ::read(signalFd, buf, sizeof buf);
+  }
+}
+
+}  // namespace vantrel

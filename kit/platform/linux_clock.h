@@ -1,0 +1,57 @@
+#pragma once
+// The clock on Linux: local wall time, CLOCK_MONOTONIC, and the program's one
+// sleep, a poll() on the caller's line, the sysop's keyboard and the signal
+// self-pipe.
+
+#include <cstdint>
+#include <functional>
+
+#include "kit/platform/clock.h"
+
+namespace vantrel {
+
+class FdLine;
+
+// Longest single sleep, so that a jump of the wall clock is noticed.
+constexpr int64_t kMaxSleepMs = 60000;
+
+class LinuxClock : public Clock {
+ public:
+  LinuxClock();
+
+  // Local time of day and date, with milliseconds.
+  WallTime Now() override;
+  int64_t MonotonicMs() override;
+  // One poll() until `deadline`, or until the line has input (kWakeOnLine),
+  // the keyboard has input or its pending key falls due (kWakeOnKeyboard), a
+  // signal arrives, or the line hangs up. Returns at once when the line
+  // holds received bytes and kWakeOnLine is given, when the line is known to
+  // be hung up, or when a stop was requested. May return early.
+  void WaitUntil(int64_t deadline, unsigned wake) override;
+
+  // The caller's line (nullptr: none).
+  void SetLine(const FdLine* line) { line_ = line; }
+  // The sysop's keyboard: its descriptor (-1: none) and the monotonic time at
+  // which a key it holds back (a lone ESC that might begin a sequence) is due,
+  // INT64_MAX or any value <= 0 when none is; the keyboard delivers that key
+  // from its next read once the time has come. A keyboard whose descriptor
+  // reports a hang-up is no longer watched, so a closed terminal cannot make
+  // the wait spin.
+  void SetKeyboard(int fd, std::function<int64_t()> pendingDeadlineMs);
+  // Called before every sleep (the renderer brings the sysop's view up to date).
+  void SetBeforeSleep(std::function<void()> hook) { beforeSleep_ = std::move(hook); }
+  // Where signals are seen: the read end of the self-pipe, drained by the
+  // wait, and the stop flag. By default those of signals.h.
+  void SetSignalSource(int fd, std::function<bool()> stopRequested);
+
+ private:
+  const FdLine* line_ = nullptr;
+  int keyboardFd_ = -1;
+  std::function<int64_t()> keyboardDeadline_;
+  std::function<void()> beforeSleep_;
+  bool customSignals_ = false;
+  int signalFd_ = -1;
+  std::function<bool()> stopRequested_;
+};
+
+}  // namespace vantrel

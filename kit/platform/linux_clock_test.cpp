@@ -1,0 +1,167 @@
+#include "kit/platform/linux_clock.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <ctime>
+
+#include "kit/platform/fd_line.h"
+#include "kit/platform/pty_testing.h"
+
+namespace vantrel {
+namespace {
+
+constexpr int64_t kLong = 30000;  // a wait that must end early; reaching it fails the test
+
+struct Pipe {
+  int r = -1, w = -1;
+  Pipe() {
+    int p[2];
+    if (pipe2(p, O_NONBLOCK | O_CLOEXEC) == 0) r = p[0], w = p[1];
+  }
+  ~Pipe() {
+    CloseWriter();
+    if (r >= 0) close(r);
+  }
+  void Put() const { [[maybe_unused]] ssize_t n = write(w, "k", 1); }
+  void CloseWriter() {
+    if (w >= 0) close(w);
+    w = -1;
+  }
+};
+
+class LinuxClockTest : public ::testing::Test {
+ protected:
+  LinuxClockTest() {
+    clock.SetSignalSource(signals.r, [this] { return stop; });
+    clock.SetBeforeSleep([this] { ++sleeps; });
+  }
+  // Waits `ms` at most; returns how long it took.
+  int64_t Wait(int64_t ms, unsigned wake) {
+    int64_t start = clock.MonotonicMs();
+    clock.WaitUntil(start + ms, wake);
+    return clock.MonotonicMs() - start;
+  }
+  LinuxClock clock;
+  Pipe signals;
+  bool stop = false;
+  int sleeps = 0;
+};
+
+TEST_F(LinuxClockTest, SleepsUntilTheDeadlineWhenNothingHappens) {
+  EXPECT_GE(Wait(20, kWakeOnLine | kWakeOnKeyboard), 20);
+  EXPECT_EQ(sleeps, 1);
+  int64_t start = clock.MonotonicMs();
+  clock.WaitUntil(start - 1000, kWakeOnLine);  // a deadline already past
+  EXPECT_LT(clock.MonotonicMs() - start, kLong);
+}
+
+TEST_F(LinuxClockTest, LineInputWakesOnlyAWaitThatAsksForIt) {
+  testing::PtyPair pty;
+  ASSERT_TRUE(pty.Ok());
+  FdLineOptions o;
+  o.lineSetting = pty.slavePath;
+  o.stopRequested = [] { return false; };
+  FdLine line(o);
+  std::string error;
+  ASSERT_TRUE(line.Open(1, 0, &error)) << error;
+  clock.SetLine(&line);
+
+  pty.Type("k");
+  EXPECT_LT(Wait(kLong, kWakeOnLine), kLong);
+  EXPECT_TRUE(line.Waiting());
+  // The byte now sits in the receive buffer: a line wait returns at once,
+  // a wait for the keyboard alone sleeps on.
+  EXPECT_LT(Wait(kLong, kWakeOnLine | kWakeOnKeyboard), kLong);
+  EXPECT_GE(Wait(30, kWakeOnKeyboard), 30);
+  EXPECT_EQ(line.Read(), 'k');
+
+  pty.Type("j");
+  pollfd arrived{pty.slave, POLLIN, 0};
+  ASSERT_EQ(poll(&arrived, 1, 5000), 1);  // the byte is there, unread
+  EXPECT_GE(Wait(30, kWakeOnHangupOnly), 30);
+  EXPECT_TRUE(line.Waiting());
+}
+
+TEST_F(LinuxClockTest, HungUpLineEndsEveryWait) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  FdLineOptions o;
+  o.lineSetting = "fd:" + std::to_string(sv[0]);
+  o.stopRequested = [] { return false; };
+  FdLine line(o);
+  std::string error;
+  ASSERT_TRUE(line.Open(1, 0, &error)) << error;
+  clock.SetLine(&line);
+  close(sv[1]);
+  EXPECT_LT(Wait(kLong, kWakeOnHangupOnly), kLong);
+  EXPECT_TRUE(line.CarrierLost());
+  EXPECT_LT(Wait(kLong, kWakeOnHangupOnly), kLong);  // known lost: no poll at all
+  line.Close();
+  close(sv[0]);
+}
+
+TEST_F(LinuxClockTest, SignalWakesTheWaitAndIsDrained) {
+  signals.Put();
+  EXPECT_LT(Wait(kLong, kWakeOnHangupOnly), kLong);
+  char c;
+  EXPECT_LT(read(signals.r, &c, 1), 0);  // nothing left to wake the next wait
+}
+
+TEST_F(LinuxClockTest, RequestedStopReturnsAtOnce) {
+  stop = true;
+  EXPECT_LT(Wait(kLong, kWakeOnLine), kLong);
+  EXPECT_EQ(sleeps, 0);
+}
+
+TEST_F(LinuxClockTest, KeyboardWakesWhenAskedAndItsPendingKeyFallsDue) {
+  Pipe keys;
+  int64_t due = 0;
+  clock.SetKeyboard(keys.r, [&] { return due; });
+  keys.Put();
+  EXPECT_GE(Wait(30, kWakeOnLine), 30);
+  EXPECT_LT(Wait(kLong, kWakeOnKeyboard), kLong);
+  char c;
+  ASSERT_EQ(read(keys.r, &c, 1), 1);
+
+  due = clock.MonotonicMs() + 20;
+  clock.WaitUntil(clock.MonotonicMs() + kLong, kWakeOnKeyboard);
+  int64_t now = clock.MonotonicMs();
+  EXPECT_GE(now, due);
+  EXPECT_LT(now, due + kLong - 20);
+  due = INT64_MAX;
+  EXPECT_GE(Wait(20, kWakeOnKeyboard), 20);
+}
+
+TEST_F(LinuxClockTest, ClosedKeyboardIsNoLongerWatched) {
+  Pipe keys;
+  clock.SetKeyboard(keys.r, nullptr);
+  keys.CloseWriter();
+  EXPECT_LT(Wait(kLong, kWakeOnKeyboard), kLong);
+  EXPECT_GE(Wait(30, kWakeOnKeyboard), 30);  // the hang-up does not wake it again
+}
+
+TEST(LinuxClockNowTest, ReadsTheLocalTimeOfDay) {
+  LinuxClock clock;
+  time_t t = time(nullptr);
+  WallTime now = clock.Now();
+  struct tm tm;
+  localtime_r(&t, &tm);
+  int want = tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
+  int diff = (SecondsOfDay(now) - want + 86400) % 86400;
+  EXPECT_LE(diff, 1);
+  if (diff == 0) {
+    EXPECT_EQ(now.year, tm.tm_year + 1900);
+    EXPECT_EQ(now.month, tm.tm_mon + 1);
+    EXPECT_EQ(now.day, tm.tm_mday);
+  }
+  EXPECT_GE(now.millisecond, 0);
+  EXPECT_LT(now.millisecond, 1000);
+  int64_t a = clock.MonotonicMs();
+  EXPECT_GE(clock.MonotonicMs(), a);
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,114 @@
+#include "kit/platform/linux_system.h"
+
+#include <signal.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "kit/platform/renderer.h"
+
+namespace vantrel {
+namespace {
+
+// Signals the door handles or ignores and a shell must get in their default state.
+constexpr int kResetInChild[] = {SIGHUP,   SIGTERM, SIGINT,  SIGQUIT, SIGPIPE,
+                                 SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU};
+
+[[noreturn]] void ExecShell(int terminalFd, const char* shell) {
+  for (int sig : kResetInChild) ::signal(sig, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (terminalFd != 0) ::dup2(terminalFd, 0);
+  if (terminalFd != 1) ::dup2(terminalFd, 1);
+  if (terminalFd != 2) ::dup2(terminalFd, 2);
+  char* argv[] = {const_cast<char*>(shell), nullptr};
+  ::execvp(shell, argv);
+  ::_exit(127);
+}
+
+// Gives the terminal's foreground back to the door's process group when the
+// shell left it elsewhere; otherwise the door's next terminal access stops it.
+void TakeForeground(int fd) {
+  if (::tcgetpgrp(fd) == ::getpgrp()) return;
+  sigset_t ttou, old;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  ::sigprocmask(SIG_BLOCK, &ttou, &old);
+  ::tcsetpgrp(fd, ::getpgrp());
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+}  // namespace
+
+LinuxSystem::LinuxSystem(std::vector<std::string> args) : args_(std::move(args)) {}
+
+LinuxSystem::LinuxSystem(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) args_.emplace_back(argv[i]);
+}
+
+std::string LinuxSystem::CommandTail() const {
+  std::string tail;
+  for (const std::string& a : args_) {
+    if (!tail.empty()) tail += ' ';
+    tail += a;
+  }
+  return tail;
+}
+
+std::string LinuxSystem::Env(const std::string& name) const {
+  const char* v = std::getenv(name.c_str());
+  return v ? v : "";
+}
+
+std::pair<int, int> KernelVersion(const std::string& release) {
+  int major = 0, minor = 0;
+  if (std::sscanf(release.c_str(), "%d.%d", &major, &minor) < 1 || major < 3) return {3, 0};
+  return {major, minor < 0 ? 0 : minor};
+}
+
+std::pair<int, int> LinuxSystem::Version() const {
+  struct utsname u;
+  if (::uname(&u) != 0) return {3, 0};
+  return KernelVersion(u.release);
+}
+
+bool LinuxSystem::RunShell() {
+  const ShellTerminal& t = terminal_;
+  if (!t.renderer || !::isatty(t.fd)) return false;
+  std::string shell = Env("SHELL");
+  if (shell.empty()) shell = "/bin/sh";
+  bool wasForeground = ::tcgetpgrp(t.fd) == ::getpgrp();
+
+  t.renderer->Suspend();
+  if (t.restoreModes) t.restoreModes();
+  std::fflush(nullptr);
+
+  // As system() does: the door ignores the terminal's interrupt keys while it waits.
+  struct sigaction ignore = {}, oldInt, oldQuit;
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGINT, &ignore, &oldInt);
+  ::sigaction(SIGQUIT, &ignore, &oldQuit);
+
+  pid_t pid = ::fork();
+  if (pid == 0) ExecShell(t.fd, shell.c_str());
+  if (pid > 0) {
+    int status;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+
+  ::sigaction(SIGINT, &oldInt, nullptr);
+  ::sigaction(SIGQUIT, &oldQuit, nullptr);
+  if (wasForeground) TakeForeground(t.fd);
+  t.renderer->Resume();
+  if (t.rawModes) t.rawModes();
+  return pid > 0;
+}
+
+}  // namespace vantrel
