@@ -142,27 +142,41 @@ Decoded DecodeOne(std::string_view s, bool timedOut) {
 
 TerminalKeyboard::TerminalKeyboard(int fd, std::function<int64_t()> nowMs)
     : fd_(fd), nowMs_(std::move(nowMs)) {
-  isTerminal_ = isatty(fd_) && tcgetattr(fd_, &saved_) == 0;
+  isTerminal_ = isatty(fd_) && tcgetattr(fd_, &found_) == 0;
   MakeRaw();
 }
 
 TerminalKeyboard::~TerminalKeyboard() { Restore(); }
 
+namespace {
+
+// The input settings the keyboard owns; output settings belong to the renderer.
+constexpr tcflag_t kLocalFlags = ECHO | ICANON | ISIG | IEXTEN;
+constexpr tcflag_t kInputFlags = IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT;
+
+void SetInputSide(termios* t, tcflag_t local, tcflag_t input, cc_t min, cc_t time) {
+  t->c_lflag = (t->c_lflag & ~kLocalFlags) | (local & kLocalFlags);
+  t->c_iflag = (t->c_iflag & ~kInputFlags) | (input & kInputFlags);
+  t->c_cc[VMIN] = min;
+  t->c_cc[VTIME] = time;
+}
+
+}  // namespace
+
+// ISIG off: the sysop's Ctrl-C must not kill the door in the middle of a
+// call. IXON off: Ctrl-S would stop the output and with it the door.
 void TerminalKeyboard::MakeRaw() {
-  if (!isTerminal_ || raw_) return;
-  termios t = saved_;
-  // ISIG off: the sysop's Ctrl-C must not kill the door in the middle of a
-  // call. IXON off: Ctrl-S would stop the output and with it the door.
-  t.c_lflag &= ~(ECHO | ICANON | ISIG | IEXTEN);
-  t.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
-  t.c_cc[VMIN] = 0;
-  t.c_cc[VTIME] = 0;
+  termios t{};
+  if (!isTerminal_ || raw_ || tcgetattr(fd_, &t) != 0) return;
+  SetInputSide(&t, 0, 0, 0, 0);
   raw_ = tcsetattr(fd_, TCSANOW, &t) == 0;
 }
 
 void TerminalKeyboard::Restore() {
-  if (!raw_) return;
-  tcsetattr(fd_, TCSANOW, &saved_);
+  termios t{};
+  if (!raw_ || tcgetattr(fd_, &t) != 0) return;
+  SetInputSide(&t, found_.c_lflag, found_.c_iflag, found_.c_cc[VMIN], found_.c_cc[VTIME]);
+  tcsetattr(fd_, TCSANOW, &t);
   raw_ = false;
 }
 
