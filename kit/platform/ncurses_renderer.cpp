@@ -9,12 +9,13 @@
 #include <cstring>
 #include <cwchar>
 
+#include "kit/platform/cp437.h"
+
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
 #endif
 #include <ncursesw/curses.h>
-
-#include "kit/platform/cp437.h"
+#include <ncursesw/term.h>  // last: it defines macros with short, common names
 
 namespace vantrel {
 
@@ -26,7 +27,7 @@ constexpr int kCols = LocalScreen::kCols;
 
 // PC colour numbers (black, blue, green, cyan, red, magenta, brown, grey) in
 // curses' order (black, red, green, yellow, blue, magenta, cyan, white).
-constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 // Colour pairs are numbered so that grey on black, the PC's normal text, is
@@ -48,18 +49,30 @@ NcursesRenderer::NcursesRenderer(int fd, std::string programName, std::string te
   std::setlocale(LC_CTYPE, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
+  // Look the terminal type up first: a failed newterm leaks inside ncurses.
+  const char* type = termType.empty() ? nullptr : termType.c_str();
+  int lookup = 0;
+  if (setupterm(type, fd_, &lookup) != OK) return;
+  del_curterm(set_curterm(nullptr));
+
   int outFd = dup(fd), inFd = dup(fd);
   if (outFd >= 0) out_ = fdopen(outFd, "w");
   if (inFd >= 0) in_ = fdopen(inFd, "r");
   if (!out_ || !in_) {
-    if (out_) fclose(out_); else if (outFd >= 0) close(outFd);
-    if (in_) fclose(in_); else if (inFd >= 0) close(inFd);
+    if (out_)
+      fclose(out_);
+    else if (outFd >= 0)
+      close(outFd);
+    if (in_)
+      fclose(in_);
+    else if (inFd >= 0)
+      close(inFd);
     out_ = in_ = nullptr;
     return;
   }
   termios found{};
   bool haveFound = tcgetattr(fd_, &found) == 0;
-  screen_ = newterm(termType.empty() ? nullptr : termType.c_str(), out_, in_);
+  screen_ = newterm(type, out_, in_);
   if (!screen_) return;
   set_term(screen_);
   // newterm also turns echo and line editing off. The input side belongs to
@@ -101,7 +114,8 @@ NcursesRenderer::NcursesRenderer(int fd, std::string programName, std::string te
 
   for (int b = 0; b < 256; ++b) {
     wchar_t wc = static_cast<wchar_t>(Cp437Glyph(static_cast<uint8_t>(b)));
-    glyphs_[b] = utf8_ && wcwidth(wc) == 1 ? wc : static_cast<wchar_t>(Cp437Ascii(static_cast<uint8_t>(b)));
+    glyphs_[b] =
+        utf8_ && wcwidth(wc) == 1 ? wc : static_cast<wchar_t>(Cp437Ascii(static_cast<uint8_t>(b)));
   }
   ReadSize();
   erase();
@@ -129,7 +143,9 @@ void NcursesRenderer::Present(const LocalScreen& screen) {
 }
 
 void NcursesRenderer::Draw(const LocalScreen& screen) {
-  int rows = COLS >= kCols && LINES >= kFullRows ? kFullRows : COLS >= kCols && LINES >= kMinRows ? kMinRows : 0;
+  int rows = COLS >= kCols && LINES >= kFullRows  ? kFullRows
+             : COLS >= kCols && LINES >= kMinRows ? kMinRows
+                                                  : 0;
   if (rows == 0) {
     ShowTooSmall();
     return;
@@ -182,7 +198,8 @@ void NcursesRenderer::DrawCell(int row, int col, LocalScreen::Cell cell) {
     else
       mvwadd_wch(stdscr, row - 1, col - 1, &cc);
   } else {
-    chtype ch = static_cast<chtype>(static_cast<unsigned char>(glyphs_[cell.ch])) | attrs | COLOR_PAIR(pair);
+    chtype ch = static_cast<chtype>(static_cast<unsigned char>(glyphs_[cell.ch])) | attrs |
+                COLOR_PAIR(pair);
     if (lastCell)
       mvwinsch(stdscr, row - 1, col - 1, ch);
     else
@@ -245,7 +262,8 @@ void NcursesRenderer::Resized() {
 
 void NcursesRenderer::ReadSize() {
   winsize ws{};
-  if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) resizeterm(ws.ws_row, ws.ws_col);
+  if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+    resizeterm(ws.ws_row, ws.ws_col);
 }
 
 void NcursesRenderer::Refresh() {

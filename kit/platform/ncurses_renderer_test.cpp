@@ -114,7 +114,8 @@ TEST_F(RendererTest, DrawsWhatChangedAndSaysWhenTheTerminalIsTooSmall) {
 
   Resize(20, 70);
   r.Resized();
-  EXPECT_NE(ReadUntil("(this one is 70x20)").find("QUILLORY needs a terminal of at least 80x24 (this one is 70x20)"),
+  EXPECT_NE(ReadUntil("(this one is 70x20)")
+                .find("QUILLORY needs a terminal of at least 80x24 (this one is 70x20)"),
             std::string::npos);
   Resize(24, 80);
   r.Resized();
@@ -148,7 +149,8 @@ TEST_F(RendererTest, HandsTheTerminalBackAsItWas) {
     kb.MakeRaw();
     r.Resume();
     r.Present(screen);
-    EXPECT_EQ(Settings().c_lflag & (ECHO | ICANON), 0u) << "the keyboard's raw input survives Resume";
+    EXPECT_EQ(Settings().c_lflag & (ECHO | ICANON), 0u)
+        << "the keyboard's raw input survives Resume";
     EXPECT_EQ(Settings().c_oflag & ONLCR, 0u) << "and so do the output settings ncurses draws with";
   }
   EXPECT_EQ(Settings().c_lflag, before.c_lflag);

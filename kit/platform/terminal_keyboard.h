@@ -57,7 +57,7 @@ class TerminalKeyboard : public Keyboard {
   bool isTerminal_ = false;
   bool raw_ = false;
   bool closed_ = false;
-  termios found_{};  // the input settings as found
+  termios found_{};   // the input settings as found
   std::string held_;  // bytes not yet decoded: the start of a sequence
   int64_t lastByteMs_ = 0;
   std::deque<std::string> keys_;
