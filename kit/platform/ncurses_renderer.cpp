@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 #include <cwchar>
@@ -137,6 +138,12 @@ void NcursesRenderer::Present(const LocalScreen& screen) {
   set_term(screen_);
   if (bellsHeard_ >= 0 && screen.Bells() > bellsHeard_) beep();
   bellsHeard_ = screen.Bells();
+  // A resize nobody reported (the signal went to ncurses' own handler).
+  if (ReadSize()) {
+    shadowValid_ = false;
+    tooSmallShown_ = false;
+    clearok(curscr, TRUE);
+  }
   if (last_ == &screen && shadowValid_ && screen.Version() == drawnVersion_) return;
   last_ = &screen;
   Draw(screen);
@@ -214,7 +221,19 @@ void NcursesRenderer::ShowTooSmall() {
                      std::to_string(LINES) + ")";
   erase();
   attrset(A_NORMAL);
-  mvaddnstr(0, 0, text.c_str(), COLS);
+  // Word-wrapped, so that it can be read on a narrow terminal too.
+  size_t pos = 0;
+  for (int line = 0; line < LINES && pos < text.size(); ++line) {
+    size_t width = static_cast<size_t>(COLS > 0 ? COLS : 1);
+    size_t len = std::min(width, text.size() - pos);
+    if (pos + len < text.size()) {
+      size_t blank = text.rfind(' ', pos + len);
+      if (blank != std::string::npos && blank > pos) len = blank - pos;
+    }
+    mvaddnstr(line, 0, text.c_str() + pos, static_cast<int>(len));
+    pos += len;
+    while (pos < text.size() && text[pos] == ' ') ++pos;
+  }
   curs_set(0);
   Refresh();
   tooSmallShown_ = true;
@@ -260,10 +279,12 @@ void NcursesRenderer::Resized() {
   if (last_) Draw(*last_);
 }
 
-void NcursesRenderer::ReadSize() {
+bool NcursesRenderer::ReadSize() {
   winsize ws{};
-  if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-    resizeterm(ws.ws_row, ws.ws_col);
+  if (ioctl(fd_, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;
+  if (ws.ws_row == LINES && ws.ws_col == COLS) return false;
+  resizeterm(ws.ws_row, ws.ws_col);
+  return true;
 }
 
 void NcursesRenderer::Refresh() {

@@ -54,7 +54,7 @@ class NcursesRenderer : public Renderer {
   void Draw(const LocalScreen& screen);
   void DrawCell(int row, int col, LocalScreen::Cell cell);
   void ShowTooSmall();
-  void ReadSize();
+  bool ReadSize();  // true when the terminal's size changed
   void Refresh();
 
   screen* screen_ = nullptr;

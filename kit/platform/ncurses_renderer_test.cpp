@@ -120,6 +120,10 @@ TEST_F(RendererTest, DrawsWhatChangedAndSaysWhenTheTerminalIsTooSmall) {
   Resize(24, 80);
   r.Resized();
   EXPECT_NE(ReadUntil("Hello there").find("Hello there"), std::string::npos);
+
+  Resize(30, 60);  // not reported: the next Present notices
+  r.Present(screen);
+  EXPECT_NE(ReadUntil("60x30)").find("60x30)"), std::string::npos);
 }
 
 TEST_F(RendererTest, UnicodeGlyphsInAUtf8Locale) {
