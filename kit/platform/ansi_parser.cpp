@@ -63,12 +63,9 @@ constexpr Transition kCsiIgnore[] = {
 // control bytes act at once as a terminal does, and a byte of 128 or more
 // breaks the sequence off and is drawn (it is most likely art).
 constexpr Transition kInSequence[] = {
-    {0x18, 0x18, kNone, S::kGround},
-    {0x1A, 0x1A, kNone, S::kGround},
-    {0x1B, 0x1B, kNone, S::kEscape},
-    {0x00, 0x1F, kExecute, S::kStay},
-    {0x7F, 0x7F, kNone, S::kStay},
-    {0x80, 0xFF, kPrint, S::kGround},
+    {0x18, 0x18, kNone, S::kGround}, {0x1A, 0x1A, kNone, S::kGround},
+    {0x1B, 0x1B, kNone, S::kEscape}, {0x00, 0x1F, kExecute, S::kStay},
+    {0x7F, 0x7F, kNone, S::kStay},   {0x80, 0xFF, kPrint, S::kGround},
 };
 
 struct Cell {

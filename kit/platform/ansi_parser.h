@@ -17,7 +17,7 @@ class AnsiParser {
     enum Kind { kPrint, kControl, kCsi } kind;
     uint8_t byte = 0;  // the printable or control byte, or the CSI final byte
     int params[kMaxParams] = {};
-    int count = 0;     // number of parameters given (an empty one counts as -1)
+    int count = 0;               // number of parameters given (an empty one counts as -1)
     bool privateMarker = false;  // "?" or other marker after "["
     // Parameter `index` (0-based), `fallback` when absent or empty, at least `minimum`.
     int Param(int index, int minimum, int fallback) const;
@@ -38,12 +38,12 @@ class AnsiParser {
 
   // The parser's states; public only so that its transition table can name them.
   enum State : uint8_t {
-    kGround,      // text
-    kEscape,      // after ESC
-    kEscIgnore,   // ESC and intermediates: a sequence we skip up to its final byte
-    kCsiEntry,    // after ESC [
-    kCsiParams,   // in the parameters
-    kCsiIgnore,   // a broken or overlong CSI sequence, skipped up to its final byte
+    kGround,     // text
+    kEscape,     // after ESC
+    kEscIgnore,  // ESC and intermediates: a sequence we skip up to its final byte
+    kCsiEntry,   // after ESC [
+    kCsiParams,  // in the parameters
+    kCsiIgnore,  // a broken or overlong CSI sequence, skipped up to its final byte
     kStateCount,
     kStay = kStateCount,  // in a transition: keep the current state
   };

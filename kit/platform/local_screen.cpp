@@ -17,7 +17,9 @@ constexpr int kTabWidth = 8;
 // in the PC's order (black, blue, green, cyan, red, magenta, brown, grey).
 constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-int Clamp(int v, int lo, int hi) { return std::min(std::max(v, lo), hi); }
+int Clamp(int v, int lo, int hi) {
+  return std::min(std::max(v, lo), hi);
+}
 
 uint8_t SwapColours(uint8_t a) {
   return static_cast<uint8_t>((a & (kBold | kBlink)) | ((a & kFgMask) << 4) | ((a & kBgMask) >> 4));
@@ -61,10 +63,18 @@ class ScreenActions {
   static void FormFeed(LocalScreen& s) { s.Clear(); }
   static void CarriageReturn(LocalScreen& s) { Move(s, s.row_, 1); }
 
-  static void CursorUp(LocalScreen& s, const Event& e) { MoveInWindow(s, s.row_ - e.Param(0, 1, 1), s.col_); }
-  static void CursorDown(LocalScreen& s, const Event& e) { MoveInWindow(s, s.row_ + e.Param(0, 1, 1), s.col_); }
-  static void CursorForward(LocalScreen& s, const Event& e) { MoveInWindow(s, s.row_, s.col_ + e.Param(0, 1, 1)); }
-  static void CursorBack(LocalScreen& s, const Event& e) { MoveInWindow(s, s.row_, s.col_ - e.Param(0, 1, 1)); }
+  static void CursorUp(LocalScreen& s, const Event& e) {
+    MoveInWindow(s, s.row_ - e.Param(0, 1, 1), s.col_);
+  }
+  static void CursorDown(LocalScreen& s, const Event& e) {
+    MoveInWindow(s, s.row_ + e.Param(0, 1, 1), s.col_);
+  }
+  static void CursorForward(LocalScreen& s, const Event& e) {
+    MoveInWindow(s, s.row_, s.col_ + e.Param(0, 1, 1));
+  }
+  static void CursorBack(LocalScreen& s, const Event& e) {
+    MoveInWindow(s, s.row_, s.col_ - e.Param(0, 1, 1));
+  }
   // Rows are screen rows, kept inside the text window so that art never
   // reaches the sysop's status rows below it.
   static void CursorPosition(LocalScreen& s, const Event& e) {
@@ -74,10 +84,11 @@ class ScreenActions {
     switch (e.Param(0, 0, 0)) {
       case 0:
         s.Fill(s.row_, s.col_, LocalScreen::kCols);
-        for (int r = std::max(s.row_ + 1, s.top_); r <= s.bottom_; ++r) s.Fill(r, 1, LocalScreen::kCols);
+        for (int r = std::max(s.row_ + 1, s.top_); r <= s.bottom_; ++r)
+          s.Fill(r, 1, LocalScreen::kCols);
         break;
       case 1:
-        for (int r = s.top_; r < s.row_; ++r) s.Fill(r, 1, LocalScreen::kCols);
+        for (int r = s.top_; r < s.row_ && r <= s.bottom_; ++r) s.Fill(r, 1, LocalScreen::kCols);
         s.Fill(s.row_, 1, s.col_);
         break;
       case 2:
@@ -87,9 +98,15 @@ class ScreenActions {
   }
   static void EraseLine(LocalScreen& s, const Event& e) {
     switch (e.Param(0, 0, 0)) {
-      case 0: s.Fill(s.row_, s.col_, LocalScreen::kCols); break;
-      case 1: s.Fill(s.row_, 1, s.col_); break;
-      case 2: s.Fill(s.row_, 1, LocalScreen::kCols); break;
+      case 0:
+        s.Fill(s.row_, s.col_, LocalScreen::kCols);
+        break;
+      case 1:
+        s.Fill(s.row_, 1, s.col_);
+        break;
+      case 2:
+        s.Fill(s.row_, 1, LocalScreen::kCols);
+        break;
     }
   }
   static void SelectRendition(LocalScreen& s, const Event& e);
@@ -118,8 +135,12 @@ class ScreenActions {
     if (s.reversed_) s.attr_ = SwapColours(s.attr_);
     s.reversed_ = false;
   }
-  static void Foreground(LocalScreen& s, int v) { SetField(s, s.reversed_ ? 4 : 0, kAnsiToPc[(v - 30) & 7]); }
-  static void Background(LocalScreen& s, int v) { SetField(s, s.reversed_ ? 0 : 4, kAnsiToPc[(v - 40) & 7]); }
+  static void Foreground(LocalScreen& s, int v) {
+    SetField(s, s.reversed_ ? 4 : 0, kAnsiToPc[(v - 30) & 7]);
+  }
+  static void Background(LocalScreen& s, int v) {
+    SetField(s, s.reversed_ ? 0 : 4, kAnsiToPc[(v - 40) & 7]);
+  }
   static void DefaultForeground(LocalScreen& s, int) { Foreground(s, 37); }
   static void DefaultBackground(LocalScreen& s, int) { Background(s, 40); }
 
@@ -149,31 +170,31 @@ class ScreenActions {
 
 // Sorted by final byte, then marker.
 const ScreenActions::CommandEntry ScreenActions::kCommands[] = {
-    {'A', false, CursorUp},
-    {'B', false, CursorDown},
-    {'C', false, CursorForward},
-    {'D', false, CursorBack},
-    {'H', false, CursorPosition},
-    {'J', false, EraseDisplay},
-    {'K', false, EraseLine},
-    {'f', false, CursorPosition},
-    {'h', true, SetMode},
-    {'l', true, ResetMode},
-    {'m', false, SelectRendition},
-    {'s', false, SavePosition},
+    {'A', false, CursorUp},        {'B', false, CursorDown},      {'C', false, CursorForward},
+    {'D', false, CursorBack},      {'H', false, CursorPosition},  {'J', false, EraseDisplay},
+    {'K', false, EraseLine},       {'f', false, CursorPosition},  {'h', true, SetMode},
+    {'l', true, ResetMode},        {'m', false, SelectRendition}, {'s', false, SavePosition},
     {'u', false, RestorePosition},
 };
 
 // Every other control byte is drawn as its PC glyph, as the DOS console does.
 const ScreenActions::ControlEntry ScreenActions::kControls[] = {
-    {0x07, Bell}, {0x08, Backspace}, {0x09, Tab}, {0x0A, LineFeed}, {0x0C, FormFeed}, {0x0D, CarriageReturn},
+    {0x07, Bell},     {0x08, Backspace}, {0x09, Tab},
+    {0x0A, LineFeed}, {0x0C, FormFeed},  {0x0D, CarriageReturn},
 };
 
 const ScreenActions::RenditionEntry ScreenActions::kRenditions[] = {
-    {0, 0, Reset},        {1, 1, Bold},        {5, 5, Blink},
-    {7, 7, Reverse},      {22, 22, Normal},    {25, 25, Steady},
-    {27, 27, Unreverse},  {30, 37, Foreground}, {39, 39, DefaultForeground},
-    {40, 47, Background}, {49, 49, DefaultBackground},
+    {0, 0, Reset},
+    {1, 1, Bold},
+    {5, 5, Blink},
+    {7, 7, Reverse},
+    {22, 22, Normal},
+    {25, 25, Steady},
+    {27, 27, Unreverse},
+    {30, 37, Foreground},
+    {39, 39, DefaultForeground},
+    {40, 47, Background},
+    {49, 49, DefaultBackground},
 };
 
 void ScreenActions::SelectRendition(LocalScreen& s, const Event& e) {
@@ -217,7 +238,9 @@ void LocalScreen::Write(std::string_view bytes) {
   parser_.Feed(bytes, [this](const AnsiParser::Event& e) { Dispatch(e); });
 }
 
-void LocalScreen::Dispatch(const AnsiParser::Event& e) { ScreenActions::Dispatch(*this, e); }
+void LocalScreen::Dispatch(const AnsiParser::Event& e) {
+  ScreenActions::Dispatch(*this, e);
+}
 
 void LocalScreen::PutText(std::string_view bytes) {
   for (unsigned char b : bytes) Glyph(b);

@@ -32,7 +32,9 @@ std::string TrimRight(std::string s) {
 }
 
 // Rows outside the window carry a marker before the write; none may change.
-std::string Marker(int row) { return "outside " + std::to_string(row); }
+std::string Marker(int row) {
+  return "outside " + std::to_string(row);
+}
 
 void Prepare(LocalScreen& s, int top, int bottom) {
   for (int r = 1; r <= LocalScreen::kRows; ++r) {
@@ -52,7 +54,9 @@ bool SameScreen(const LocalScreen& a, const LocalScreen& b) {
          a.Bells() == b.Bells();
 }
 
-std::string Row80(char ch, int n = 80) { return std::string(n, ch); }
+std::string Row80(char ch, int n = 80) {
+  return std::string(n, ch);
+}
 
 std::string Lines(int from, int to) {
   std::string s;
@@ -60,10 +64,13 @@ std::string Lines(int from, int to) {
   return s;
 }
 
+// clang-format off
 const ScreenCase kCases[] = {
     {"plain text", "Hello", {{1, "Hello"}}, {{1, 1, 0x07}}, 1, 6},
-    {"LF keeps the column, CR goes to column 1", "ab\ncd\r\nef", {{1, "ab"}, {2, "  cd"}, {3, "ef"}}, {}, 3, 3},
-    {"a character at column 80 wraps at once", Row80('x') + "y", {{1, Row80('x')}, {2, "y"}}, {}, 2, 2},
+    {"LF keeps the column, CR goes to column 1",
+     "ab\ncd\r\nef", {{1, "ab"}, {2, "  cd"}, {3, "ef"}}, {}, 3, 3},
+    {"a character at column 80 wraps at once",
+     Row80('x') + "y", {{1, Row80('x')}, {2, "y"}}, {}, 2, 2},
     {"eighty characters leave the cursor on the next row", Row80('x'), {{1, Row80('x')}}, {}, 2, 1},
     {"line ends scroll inside rows 1-23", Lines(1, 24),
      [] {
@@ -76,21 +83,26 @@ const ScreenCase kCases[] = {
      {{22, Row80('w')}, {23, "z"}}, {}, 23, 2},
     {"scrolling leaves rows outside a 3-10 window alone", E + "[10;1HA\r\nB\r\nC",
      {{8, "A"}, {9, "B"}, {10, "C"}}, {}, 10, 2, 3, 10},
-    {"2J clears the window and homes the cursor", "abc" + E + "[5;5Hdef" + E + "[2JX", {{1, "X"}}, {}, 1, 2},
+    {"2J clears the window and homes the cursor",
+     "abc" + E + "[5;5Hdef" + E + "[2JX", {{1, "X"}}, {}, 1, 2},
     {"form feed clears like 2J", "abc\r\ndef\fX", {{1, "X"}}, {}, 1, 2},
     {"2J in a 3-10 window homes to row 3", E + "[5;1Hq" + E + "[2J", {}, {}, 3, 1, 3, 10},
-    {"0J erases from the cursor to the window end", "abc\r\ndef" + E + "[1;2H" + E + "[J", {{1, "a"}}, {}, 1, 2},
+    {"0J erases from the cursor to the window end",
+     "abc\r\ndef" + E + "[1;2H" + E + "[J", {{1, "a"}}, {}, 1, 2},
     {"1J erases from the window start to the cursor", "abc\r\ndef" + E + "[2;2H" + E + "[1J",
      {{2, "  f"}}, {}, 2, 2},
     {"SGR 1;33;40 is yellow on black", E + "[1;33;40mA", {{1, "A"}}, {{1, 1, 0x0E}}, 1, 2},
     {"SGR 5 sets the blink bit", E + "[0;5;37;44mA", {{1, "A"}}, {{1, 1, 0x97}}, 1, 2},
-    {"SGR 0 and an empty SGR reset to grey on black", E + "[1;31mA" + E + "[0mB" + E + "[1;32mC" + E + "[mD",
+    {"SGR 0 and an empty SGR reset to grey on black",
+     E + "[1;31mA" + E + "[0mB" + E + "[1;32mC" + E + "[mD",
      {{1, "ABCD"}}, {{1, 1, 0x0C}, {1, 2, 0x07}, {1, 3, 0x0A}, {1, 4, 0x07}}, 1, 5},
     {"ANSI colour order maps to PC order",
-     E + "[31mR" + E + "[32mG" + E + "[33mY" + E + "[34mB" + E + "[35mM" + E + "[36mC" + E + "[37mW",
+     E + "[31mR" + E + "[32mG" + E + "[33mY" + E + "[34mB" +
+     E + "[35mM" + E + "[36mC" + E + "[37mW",
      {{1, "RGYBMCW"}},
      {{1, 1, 4}, {1, 2, 2}, {1, 3, 6}, {1, 4, 1}, {1, 5, 5}, {1, 6, 3}, {1, 7, 7}}, 1, 8},
-    {"background colours", E + "[41ma" + E + "[46mb", {{1, "ab"}}, {{1, 1, 0x47}, {1, 2, 0x37}}, 1, 3},
+    {"background colours",
+     E + "[41ma" + E + "[46mb", {{1, "ab"}}, {{1, 1, 0x47}, {1, 2, 0x37}}, 1, 3},
     {"reverse video swaps and 27 swaps back", E + "[0;7mA" + E + "[31mB" + E + "[27mC",
      {{1, "ABC"}}, {{1, 1, 0x70}, {1, 2, 0x40}, {1, 3, 0x04}}, 1, 4},
     {"22 ends bold, 25 ends blink", E + "[1;5;36mA" + E + "[22mB" + E + "[25mC",
@@ -102,7 +114,8 @@ const ScreenCase kCases[] = {
     {"row and column 0 mean 1", "ab" + E + "[0;0HX", {{1, "Xb"}}, {}, 1, 2},
     {"a clamped position on the bottom row scrolls when written", E + "[40;100HX",
      {{22, Row80(' ', 79) + "X"}}, {}, 23, 1},
-    {"cursor moves with counts", E + "[10;10H" + E + "[3A" + E + "[2C" + E + "[B" + E + "[D" + E + "[0C",
+    {"cursor moves with counts",
+     E + "[10;10H" + E + "[3A" + E + "[2C" + E + "[B" + E + "[D" + E + "[0C",
      {}, {}, 8, 12},
     {"cursor moves stop at the window edges", E + "[5;5H" + E + "[99A" + E + "[99D", {}, {}, 1, 1},
     {"cursor moves down stop at the window bottom", E + "[99B" + E + "[99C", {}, {}, 23, 80},
@@ -111,17 +124,22 @@ const ScreenCase kCases[] = {
      {{5, "    abef"}, {10, "cd"}}, {}, 5, 9},
     {"K erases to the end of the line", "abcdef" + E + "[1;3H" + E + "[K", {{1, "ab"}}, {}, 1, 3},
     {"0K is K", "abcdef" + E + "[1;3H" + E + "[0K", {{1, "ab"}}, {}, 1, 3},
-    {"1K erases from column 1 to the cursor", "abcdef" + E + "[1;3H" + E + "[1K", {{1, "   def"}}, {}, 1, 3},
+    {"1K erases from column 1 to the cursor",
+     "abcdef" + E + "[1;3H" + E + "[1K", {{1, "   def"}}, {}, 1, 3},
     {"2K erases the whole line", "abcdef" + E + "[1;3H" + E + "[2K", {}, {}, 1, 3},
-    {"erasing uses the current colour", E + "[44m" + E + "[K", {}, {{1, 1, 0x17}, {1, 80, 0x17}}, 1, 1},
-    {"backspace moves left without erasing and stops at column 1", "abc\b\bX\b\b\b\bY", {{1, "YXc"}}, {}, 1, 2},
+    {"erasing uses the current colour",
+     E + "[44m" + E + "[K", {}, {{1, 1, 0x17}, {1, 80, 0x17}}, 1, 1},
+    {"backspace moves left without erasing and stops at column 1",
+     "abc\b\bX\b\b\b\bY", {{1, "YXc"}}, {}, 1, 2},
     {"bell rings and draws nothing", "a\ab\a", {{1, "ab"}}, {}, 1, 3, 1, 23, 2},
-    {"tab blanks up to the next multiple of 8", "abcdefghij" + E + "[1;3H\tc\t", {{1, "ab      c"}}, {}, 1, 17},
+    {"tab blanks up to the next multiple of 8",
+     "abcdefghij" + E + "[1;3H\tc\t", {{1, "ab      c"}}, {}, 1, 17},
     {"tab near the end wraps", E + "[1;75H\tz", {{2, "z"}}, {}, 2, 2},
     {"other control bytes and high bytes are glyphs", "\x01\x18\x1a\x1c\x7f\xdb\xff",
      {{1, "\x01\x18\x1a\x1c\x7f\xdb\xff"}}, {}, 1, 8},
     {"unknown sequences are dropped",
-     "a" + E + "[6nb" + E + "[?25lc" + E + "[1;2;3zd" + E + "(Be" + E + "7f" + E + "[5 qg" + E + "[38:5:1mh",
+     "a" + E + "[6nb" + E + "[?25lc" + E + "[1;2;3zd" + E + "(Be" + E + "7f" +
+     E + "[5 qg" + E + "[38:5:1mh",
      {{1, "abcdefgh"}}, {}, 1, 9},
     {"an overlong sequence is dropped whole", "ab" + E + "[" + [] {
        std::string p;
@@ -132,10 +150,13 @@ const ScreenCase kCases[] = {
     {"ESC inside a sequence starts a new one", E + "[3" + E + "[2;2HX", {{2, " X"}}, {}, 2, 3},
     {"a control byte inside a sequence acts at once", "ab" + E + "[\r2CX", {{1, "abX"}}, {}, 1, 4},
     {"CAN cancels a sequence", E + "[5\x18" "A", {{1, "A"}}, {}, 1, 2},
-    {"a high byte breaks a sequence off and is drawn", E + "[3\xdb" "A", {{1, "\xdb" "A"}}, {}, 1, 3},
-    {"wrap can be turned off and on", E + "[?7l" + Row80('x') + "yz" + E + "[=7h\r\n" + Row80('q') + "r",
+    {"a high byte breaks a sequence off and is drawn",
+     E + "[3\xdb" "A", {{1, "\xdb" "A"}}, {}, 1, 3},
+    {"wrap can be turned off and on",
+     E + "[?7l" + Row80('x') + "yz" + E + "[=7h\r\n" + Row80('q') + "r",
      {{1, Row80('x', 79) + "z"}, {2, Row80('q')}, {3, "r"}}, {}, 3, 2},
 };
+// clang-format on
 
 TEST(LocalScreen, ConsoleDevice) {
   for (const ScreenCase& c : kCases) {

@@ -25,33 +25,53 @@ struct Alias {
 
 // No entry is the start of another, so the first match is the key.
 constexpr Alias kAliases[] = {
-    {"\033[A", scan::kUp},        {"\033OA", scan::kUp},
-    {"\033[B", scan::kDown},      {"\033OB", scan::kDown},
-    {"\033[C", scan::kRight},     {"\033OC", scan::kRight},
-    {"\033[D", scan::kLeft},      {"\033OD", scan::kLeft},
-    {"\033[H", scan::kHome},      {"\033OH", scan::kHome},
-    {"\033[1~", scan::kHome},     // VT220, Linux console
-    {"\033[7~", scan::kHome},     // rxvt
-    {"\033[F", scan::kEnd},       {"\033OF", scan::kEnd},
-    {"\033[4~", scan::kEnd},      // VT220, Linux console
-    {"\033[8~", scan::kEnd},      // rxvt
-    {"\033[2~", scan::kInsert},   {"\033[3~", scan::kDelete},
-    {"\033[5~", scan::kPageUp},   {"\033[6~", scan::kPageDown},
-    {"\033OP", scan::kF1},        {"\033OQ", scan::kF2},
-    {"\033OR", scan::kF3},        {"\033OS", scan::kF4},
-    {"\033[11~", scan::kF1},      // rxvt and old xterm
-    {"\033[12~", scan::kF2},      {"\033[13~", scan::kF3},
-    {"\033[14~", scan::kF4},      {"\033[15~", scan::kF5},
-    {"\033[[A", scan::kF1},       // Linux console
-    {"\033[[B", scan::kF2},       {"\033[[C", scan::kF3},
-    {"\033[[D", scan::kF4},       {"\033[[E", scan::kF5},
-    {"\033[17~", scan::kF6},      {"\033[18~", scan::kF7},
-    {"\033[19~", scan::kF8},      {"\033[20~", scan::kF9},
+    {"\033[A", scan::kUp},
+    {"\033OA", scan::kUp},
+    {"\033[B", scan::kDown},
+    {"\033OB", scan::kDown},
+    {"\033[C", scan::kRight},
+    {"\033OC", scan::kRight},
+    {"\033[D", scan::kLeft},
+    {"\033OD", scan::kLeft},
+    {"\033[H", scan::kHome},
+    {"\033OH", scan::kHome},
+    {"\033[1~", scan::kHome},  // VT220, Linux console
+    {"\033[7~", scan::kHome},  // rxvt
+    {"\033[F", scan::kEnd},
+    {"\033OF", scan::kEnd},
+    {"\033[4~", scan::kEnd},  // VT220, Linux console
+    {"\033[8~", scan::kEnd},  // rxvt
+    {"\033[2~", scan::kInsert},
+    {"\033[3~", scan::kDelete},
+    {"\033[5~", scan::kPageUp},
+    {"\033[6~", scan::kPageDown},
+    {"\033OP", scan::kF1},
+    {"\033OQ", scan::kF2},
+    {"\033OR", scan::kF3},
+    {"\033OS", scan::kF4},
+    {"\033[11~", scan::kF1},  // rxvt and old xterm
+    {"\033[12~", scan::kF2},
+    {"\033[13~", scan::kF3},
+    {"\033[14~", scan::kF4},
+    {"\033[15~", scan::kF5},
+    {"\033[[A", scan::kF1},  // Linux console
+    {"\033[[B", scan::kF2},
+    {"\033[[C", scan::kF3},
+    {"\033[[D", scan::kF4},
+    {"\033[[E", scan::kF5},
+    {"\033[17~", scan::kF6},
+    {"\033[18~", scan::kF7},
+    {"\033[19~", scan::kF8},
+    {"\033[20~", scan::kF9},
     {"\033[21~", scan::kF10},
-    {"\033x", scan::kAltX},       {"\033X", scan::kAltX},  // Alt sends ESC first
-    {"\033n", scan::kAltN},       {"\033N", scan::kAltN},
-    {"\r", 0, '\r'},              {"\n", 0, '\r'},
-    {"\x7f", 0, '\x08'},          {"\x08", 0, '\x08'},
+    {"\033x", scan::kAltX},
+    {"\033X", scan::kAltX},  // Alt sends ESC first
+    {"\033n", scan::kAltN},
+    {"\033N", scan::kAltN},
+    {"\r", 0, '\r'},
+    {"\n", 0, '\r'},
+    {"\x7f", 0, '\x08'},
+    {"\x08", 0, '\x08'},
 };
 
 // A terminal sequence longer than this is taken as garbage and dropped.
@@ -65,11 +85,19 @@ struct Decoded {
   std::string key;
 };
 
-Decoded Key(size_t used, std::string key) { return {Outcome::kKey, used, std::move(key)}; }
-Decoded Swallow(size_t used) { return {Outcome::kSwallow, used, {}}; }
-Decoded NeedMore() { return {Outcome::kNeedMore, 0, {}}; }
+Decoded Key(size_t used, std::string key) {
+  return {Outcome::kKey, used, std::move(key)};
+}
+Decoded Swallow(size_t used) {
+  return {Outcome::kSwallow, used, {}};
+}
+Decoded NeedMore() {
+  return {Outcome::kNeedMore, 0, {}};
+}
 
-std::string ExtendedKey(unsigned char scanCode) { return std::string(1, '\0') + static_cast<char>(scanCode); }
+std::string ExtendedKey(unsigned char scanCode) {
+  return std::string(1, '\0') + static_cast<char>(scanCode);
+}
 
 bool IsPrefixOfAlias(std::string_view held) {
   for (const Alias& a : kAliases)
@@ -111,8 +139,10 @@ Decoded DecodeEscape(std::string_view s, bool timedOut) {
 // One character of UTF-8, kept when code page 437 has it.
 Decoded DecodeUtf8(std::string_view s, bool timedOut) {
   unsigned char lead = static_cast<unsigned char>(s[0]);
-  size_t len = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-             : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  size_t len = lead >= 0xC2 && lead <= 0xDF   ? 2
+               : lead >= 0xE0 && lead <= 0xEF ? 3
+               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                              : 0;
   if (len == 0) return Swallow(1);
   char32_t cp = lead & (0x3F >> (len - 1));
   for (size_t i = 1; i < len; ++i) {
@@ -142,27 +172,43 @@ Decoded DecodeOne(std::string_view s, bool timedOut) {
 
 TerminalKeyboard::TerminalKeyboard(int fd, std::function<int64_t()> nowMs)
     : fd_(fd), nowMs_(std::move(nowMs)) {
-  isTerminal_ = isatty(fd_) && tcgetattr(fd_, &saved_) == 0;
+  isTerminal_ = isatty(fd_) && tcgetattr(fd_, &found_) == 0;
   MakeRaw();
 }
 
-TerminalKeyboard::~TerminalKeyboard() { Restore(); }
+TerminalKeyboard::~TerminalKeyboard() {
+  Restore();
+}
 
+namespace {
+
+// The input settings the keyboard owns; output settings belong to the renderer.
+constexpr tcflag_t kLocalFlags = ECHO | ICANON | ISIG | IEXTEN;
+constexpr tcflag_t kInputFlags = IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT;
+
+void SetInputSide(termios* t, tcflag_t local, tcflag_t input, cc_t min, cc_t time) {
+  t->c_lflag = (t->c_lflag & ~kLocalFlags) | (local & kLocalFlags);
+  t->c_iflag = (t->c_iflag & ~kInputFlags) | (input & kInputFlags);
+  t->c_cc[VMIN] = min;
+  t->c_cc[VTIME] = time;
+}
+
+}  // namespace
+
+// ISIG off: the sysop's Ctrl-C must not kill the door in the middle of a
+// call. IXON off: Ctrl-S would stop the output and with it the door.
 void TerminalKeyboard::MakeRaw() {
-  if (!isTerminal_ || raw_) return;
-  termios t = saved_;
-  // ISIG off: the sysop's Ctrl-C must not kill the door in the middle of a
-  // call. IXON off: Ctrl-S would stop the output and with it the door.
-  t.c_lflag &= ~(ECHO | ICANON | ISIG | IEXTEN);
-  t.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
-  t.c_cc[VMIN] = 0;
-  t.c_cc[VTIME] = 0;
+  termios t{};
+  if (!isTerminal_ || raw_ || tcgetattr(fd_, &t) != 0) return;
+  SetInputSide(&t, 0, 0, 0, 0);
   raw_ = tcsetattr(fd_, TCSANOW, &t) == 0;
 }
 
 void TerminalKeyboard::Restore() {
-  if (!raw_) return;
-  tcsetattr(fd_, TCSANOW, &saved_);
+  termios t{};
+  if (!raw_ || tcgetattr(fd_, &t) != 0) return;
+  SetInputSide(&t, found_.c_lflag, found_.c_iflag, found_.c_cc[VMIN], found_.c_cc[VTIME]);
+  tcsetattr(fd_, TCSANOW, &t);
   raw_ = false;
 }
 
@@ -181,7 +227,8 @@ std::string TerminalKeyboard::ReadKey() {
 
 void TerminalKeyboard::ReadAvailable() {
   if (closed_) return;
-  for (;;) {
+  // A bounded amount per call, so a flood of input cannot hold the door here.
+  for (int reads = 0; reads < 16; ++reads) {
     pollfd p{fd_, POLLIN, 0};
     if (poll(&p, 1, 0) <= 0) return;
     if (!(p.revents & POLLIN)) {

@@ -42,9 +42,10 @@ class TerminalKeyboard : public Keyboard {
   // partial sequence (a lone ESC becomes the ESC key), or INT64_MAX if none.
   int64_t PendingDeadlineMs() const;
 
-  // Puts the terminal's settings back as they were found (for a shell).
+  // Puts the terminal's input settings back as they were found: before
+  // handing the terminal to a shell. Output settings are never touched.
   void Restore();
-  // Raw input again after Restore().
+  // Raw input again, after the shell.
   void MakeRaw();
 
  private:
@@ -56,7 +57,7 @@ class TerminalKeyboard : public Keyboard {
   bool isTerminal_ = false;
   bool raw_ = false;
   bool closed_ = false;
-  termios saved_{};
+  termios found_{};   // the input settings as found
   std::string held_;  // bytes not yet decoded: the start of a sequence
   int64_t lastByteMs_ = 0;
   std::deque<std::string> keys_;

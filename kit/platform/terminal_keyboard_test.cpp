@@ -13,7 +13,9 @@
 namespace vantrel {
 namespace {
 
-std::string Ext(unsigned char scanCode) { return std::string(1, '\0') + static_cast<char>(scanCode); }
+std::string Ext(unsigned char scanCode) {
+  return std::string(1, '\0') + static_cast<char>(scanCode);
+}
 
 // Bytes arrive and are read at once; time passes and every key is read again.
 struct Step {
@@ -29,12 +31,14 @@ struct KeyCase {
 
 const std::string kEsc = "\x1b";
 
+// clang-format off
 const KeyCase kCases[] = {
     {"plain keys and Ctrl-C", {{"aZ9 \x03", 0, {"a", "Z", "9", " ", "\x03"}}}},
     {"Enter as CR or LF, Backspace as DEL or BS",
      {{"\r\n\x7f\x08", 0, {"\r", "\r", "\x08", "\x08"}}}},
     {"arrows in both cursor-key modes",
-     {{"\x1b[A\x1bOB\x1b[C\x1bOD", 0, {Ext(scan::kUp), Ext(scan::kDown), Ext(scan::kRight), Ext(scan::kLeft)}}}},
+     {{"\x1b[A\x1bOB\x1b[C\x1bOD", 0,
+       {Ext(scan::kUp), Ext(scan::kDown), Ext(scan::kRight), Ext(scan::kLeft)}}}},
     {"Home and End as terminals send them",
      {{"\x1b[H\x1b[1~\x1b[7~\x1bOH\x1b[F\x1b[4~\x1b[8~\x1bOF", 0,
        {Ext(scan::kHome), Ext(scan::kHome), Ext(scan::kHome), Ext(scan::kHome), Ext(scan::kEnd),
@@ -44,28 +48,33 @@ const KeyCase kCases[] = {
        {Ext(scan::kInsert), Ext(scan::kDelete), Ext(scan::kPageUp), Ext(scan::kPageDown)}}}},
     {"F1-F4 of xterm, rxvt and the Linux console",
      {{"\x1bOP\x1bOS\x1b[11~\x1b[14~\x1b[[A\x1b[[D", 0,
-       {Ext(scan::kF1), Ext(scan::kF4), Ext(scan::kF1), Ext(scan::kF4), Ext(scan::kF1), Ext(scan::kF4)}}}},
+       {Ext(scan::kF1), Ext(scan::kF4), Ext(scan::kF1), Ext(scan::kF4),
+        Ext(scan::kF1), Ext(scan::kF4)}}}},
     {"F5-F10", {{"\x1b[15~\x1b[[E\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~", 0,
                  {Ext(scan::kF5), Ext(scan::kF5), Ext(scan::kF6), Ext(scan::kF7), Ext(scan::kF8),
                   Ext(scan::kF9), Ext(scan::kF10)}}}},
     {"Alt-X and Alt-N in either case",
-     {{"\x1bx\x1bX\x1bn\x1bN", 0, {Ext(scan::kAltX), Ext(scan::kAltX), Ext(scan::kAltN), Ext(scan::kAltN)}}}},
+     {{"\x1bx\x1bX\x1bn\x1bN", 0,
+       {Ext(scan::kAltX), Ext(scan::kAltX), Ext(scan::kAltN), Ext(scan::kAltN)}}}},
     {"a sequence split over reads",
      {{"\x1b", 0, {}}, {"[", 10, {}}, {"2", 10, {}}, {"0~", 0, {Ext(scan::kF9)}}}},
     {"a lone ESC after the wait", {{kEsc, 39, {}}, {"", 1, {kEsc}}, {"a", 0, {"a"}}}},
     {"ESC and a key that follows late", {{kEsc, 40, {kEsc}}, {"x", 0, {"x"}}}},
-    {"each new byte restarts the wait", {{kEsc, 30, {}}, {"[", 30, {}}, {"", 9, {}}, {"A", 0, {Ext(scan::kUp)}}}},
+    {"each new byte restarts the wait",
+     {{kEsc, 30, {}}, {"[", 30, {}}, {"", 9, {}}, {"A", 0, {Ext(scan::kUp)}}}},
     {"ESC ESC is two ESC keys", {{"\x1b\x1b", 0, {kEsc}}, {"", 40, {kEsc}}}},
     {"unknown sequences are swallowed",
      {{"a\x1b[1;5A\x1b[99~\x1bOz\x1bq\x1b[[Zb", 0, {"a", "b"}}}},
     {"a cut-off sequence is dropped after the wait", {{"\x1b[1;", 40, {}}, {"k", 0, {"k"}}}},
     {"a broken sequence gives back what breaks it", {{"\x1b[1\r", 0, {"\r"}}}},
     {"NUL is dropped", {{std::string("\0q", 2), 0, {"q"}}}},
-    {"UTF-8 letters become code page 437", {{"\xc3\xa9\xc3\x87\xc2\xa3", 0, {"\x82", "\x80", "\x9c"}}}},
+    {"UTF-8 letters become code page 437",
+     {{"\xc3\xa9\xc3\x87\xc2\xa3", 0, {"\x82", "\x80", "\x9c"}}}},
     {"UTF-8 split over reads", {{"\xc3", 0, {}}, {"\xbc", 0, {"\x81"}}}},
     {"UTF-8 the code page lacks is dropped", {{"\xc3\x80\xe2\x82\xac\xf0\x9f\x98\x80z", 0, {"z"}}}},
     {"broken UTF-8 is dropped", {{"\xc3z\x80\xff\xc0\xaf", 0, {"z"}}, {"\xe2\x94", 40, {}}}},
 };
+// clang-format on
 
 class TerminalKeyboardTest : public ::testing::Test {
  protected:
