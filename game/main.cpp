@@ -39,14 +39,15 @@ int RunDoor(int argc, char** argv) {
   LinuxClock clock;
   FdLine line;
   LocalScreen screen;
-  std::unique_ptr<Keyboard> keyboard;
+  // The renderer takes the terminal before the keyboard and gives it back after.
   std::unique_ptr<Renderer> renderer;
+  std::unique_ptr<Keyboard> keyboard;
   TerminalKeyboard* terminalKeys = nullptr;
   NcursesRenderer* ncurses = nullptr;
 
   if (HaveSysopTerminal(system)) {
+    auto view = std::make_unique<NcursesRenderer>(STDOUT_FILENO, "quillory");
     auto keys = std::make_unique<TerminalKeyboard>(STDIN_FILENO, [&clock] { return clock.MonotonicMs(); });
-    auto view = std::make_unique<NcursesRenderer>(STDIN_FILENO, STDOUT_FILENO);
     terminalKeys = keys.get();
     ncurses = view.get();
     keyboard = std::move(keys);
@@ -56,7 +57,7 @@ int RunDoor(int argc, char** argv) {
     shell.renderer = renderer.get();
     shell.fd = STDIN_FILENO;
     shell.restoreModes = [terminalKeys] { terminalKeys->Restore(); };
-    shell.rawModes = [terminalKeys] { terminalKeys->Raw(); };
+    shell.rawModes = [terminalKeys] { terminalKeys->MakeRaw(); };
     system.SetShellTerminal(shell);
   } else {
     keyboard = std::make_unique<NoKeyboard>();

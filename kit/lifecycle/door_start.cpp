@@ -137,11 +137,11 @@ void DoorStart(Kit& kit) {
   LocalScreen& s = kit.io.screen;
   s.SetWindow(1, 23);
   if (DosVersion(kit).first < 3) {
-    kit.io.renderer.Beep();
+    s.Bell();
     s.Clear();
     s.NewLine();
     s.PutText("This program requires the use of DOS 3.x and above!!");
-    kit.io.renderer.Beep();
+    s.Bell();
     Delay(kit, 3);
     DoorExit(kit, "N");
   }
@@ -155,7 +155,7 @@ void DoorStart(Kit& kit) {
       Delay(kit, 3);
       throw DoorEnd{0};
     case CallLoad::kUnknownDropFile:
-      kit.io.renderer.Beep();
+      s.Bell();
       s.NewLine();
       for (const char* line :
            {"Configuration error!  You must specify the path to one of the following:",
@@ -172,14 +172,14 @@ void DoorStart(Kit& kit) {
         case Notice::kSilentEnd:
           throw DoorEnd{0};
         case Notice::kPcboardSysShort:
-          kit.io.renderer.Beep();
+          s.Bell();
           s.NewLine();
           s.PutText("Error reading PCBOARD.SYS");
           s.NewLine();
           WaitForKey(kit, 4);
           throw DoorEnd{0};
         case Notice::kSystemFileMissing:
-          kit.io.renderer.Beep();
+          s.Bell();
           s.SetColor(7, 0);
           s.Clear();
           s.SetColor(12, 0);

@@ -9,7 +9,6 @@ void ErrorBanner(Kit& kit) { BigText(kit, "ERROR!", "#", 8, 20, MakeAttr(31, 4))
 
 void ErrorScreen(Kit& kit, std::string_view message) {
   LocalScreen& s = kit.io.screen;
-  kit.io.renderer.Beep();
   s.Bell();
   s.SetWindow(1, 25);
   s.SetColor(7, 0);

@@ -366,4 +366,18 @@ void FdLine::AddPollFds(std::vector<pollfd>& fds, bool wantInput) const {
   if (out_.fd != in_.fd) fds.push_back({out_.fd, 0, 0});
 }
 
+void FdLine::UseInheritedDescriptor(int fd, bool telnet) {
+  std::string setting = options_.lineSetting ? *options_.lineSetting : "";
+  if (!options_.lineSetting) {
+    const char* env = std::getenv("VANTREL_LINE");
+    if (env) setting = env;
+  }
+  if (!setting.empty()) return;  // the sysop's choice of line wins
+  LineSpec choice;
+  choice.kind = LineSpec::Kind::kFd;
+  choice.readFd = choice.writeFd = fd;
+  choice.telnet = telnet;
+  override_ = choice;
+}
+
 }  // namespace vantrel

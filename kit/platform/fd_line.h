@@ -57,6 +57,7 @@ class FdLine : public Line {
   // Uses this line at the next Open instead of VANTREL_LINE and the port
   // (for a drop file that names the line itself).
   void UseLine(const LineSpec& choice) { override_ = choice; }
+  void UseInheritedDescriptor(int fd, bool telnet) override;
 
   // Opens the line for the port (1-4, or any when VANTREL_LINE names the
   // line); `irq` has no meaning here. Makes sure SIGPIPE is ignored. A tty

@@ -79,7 +79,10 @@ class Caller:
             try:
                 data = os.read(self.master, 65536)
             except OSError:
-                return
+                if self.closed:
+                    return
+                time.sleep(0.02)
+                continue
             if not data:
                 return
             with self.lock:
@@ -88,7 +91,9 @@ class Caller:
                 self.stream.feed(data.replace(b"\0", b"").decode("cp437"))
 
     def release_slave(self):
-        os.close(self.slave)
+        # The test keeps its own copy of the slave open: with no slave open at
+        # all, reading the master fails, and the door opens the slave by path.
+        pass
 
     def type(self, text, delay=0.0):
         for ch in text:
@@ -99,6 +104,7 @@ class Caller:
     def hang_up(self):
         self.closed = True
         os.close(self.master)
+        os.close(self.slave)
 
     def text(self):
         with self.lock:
@@ -147,12 +153,14 @@ class Door:
     configuration file and a drop file."""
 
     def __init__(self, tmp_path, caller, drop="DOOR.SYS", drop_text=None, config=None,
-                 env=None, args=None, data=True, faketime=None):
+                 env=None, args=None, data=True, faketime=None, files=None):
         self.dir = pathlib.Path(tmp_path)
         if data:
             for f in DATA.iterdir():
                 if f.is_file():
                     shutil.copy(f, self.dir / f.name)
+        for name, content in (files or {}).items():
+            (self.dir / name).write_bytes(content)
         if drop_text is not None:
             (self.dir / drop).write_bytes(drop_text.encode("cp437"))
         if config is None:

@@ -10,8 +10,8 @@ QUESTIONS = [
 ]
 
 
-def write_questions(door_dir, name="quest1.dat", lines=QUESTIONS, tail=CRLF):
-    (door_dir / name).write_bytes((CRLF.join(lines) + tail).encode("cp437"))
+def questions(lines=QUESTIONS, name="quest1.dat"):
+    return {name: (CRLF.join(lines) + CRLF).encode("cp437")}
 
 
 def start(tmp_path, caller, door_cleanup, **kw):
@@ -25,8 +25,7 @@ def to_menu(caller, door):
 
 
 def test_play_a_category_and_quit(tmp_path, caller, door_cleanup):
-    write_questions(tmp_path)
-    door = start(tmp_path, caller, door_cleanup)
+    door = start(tmp_path, caller, door_cleanup, files=questions())
     to_menu(caller, door)
     # The prompt stands at row 19, column 4, its keys in their colours.
     row = caller.row(19)
@@ -72,8 +71,8 @@ def test_caller_without_ansi_is_turned_away(tmp_path, door_cleanup):
 
 
 def test_colour_off_caller_switches_and_leaves_with_colour_off(tmp_path, caller, door_cleanup):
-    write_questions(tmp_path)
-    door = start(tmp_path, caller, door_cleanup, drop_text=door_sys(graphics="NG"))
+    door = start(tmp_path, caller, door_cleanup, drop_text=door_sys(graphics="NG"),
+                 files=questions())
     caller.wait_for("Type Y to switch to Color or N to return to BBS [Y/n] >", timeout=15, door=door)
     caller.type("y\r")
     to_menu(caller, door)
@@ -85,13 +84,15 @@ def test_colour_off_caller_switches_and_leaves_with_colour_off(tmp_path, caller,
 
 
 def test_broken_question_file_ends_in_the_error_trap(tmp_path, caller, door_cleanup):
-    write_questions(tmp_path, lines=QUESTIONS[:12])
-    door = start(tmp_path, caller, door_cleanup)
+    door = start(tmp_path, caller, door_cleanup, files=questions(QUESTIONS[:12]))
     to_menu(caller, door)
     caller.type("1\r")
+    caller.wait_for("What colour is the sky", door=door)
+    caller.type("b\r")
+    # The second record ends after its third answer line.
     caller.wait_for("How many legs", door=door)
-    caller.type("c\r")
     assert door.wait_exit(timeout=15) == 0
+    assert "Select A, B, C, D" not in caller.text()
     log = door.file("VANTREL.ERR").decode("cp437")
     assert log.startswith("Vantrel: ERROR #  62  in Line 0  ON ")
     assert log.endswith(CRLF)
