@@ -56,7 +56,8 @@ class ScreenActions {
   static void Tab(LocalScreen& s) {
     do {
       s.Glyph(' ');
-    } while ((s.col_ - 1) % kTabWidth != 0 && !(s.col_ == LocalScreen::kCols && !s.wrap_));
+    } while (!s.wrapPending_ && (s.col_ - 1) % kTabWidth != 0 &&
+             !(s.col_ == LocalScreen::kCols && !s.wrap_));
   }
   // The DOS console moves down a row and keeps the column on a line feed.
   static void LineFeed(LocalScreen& s) { s.LineFeed(); }
@@ -214,6 +215,7 @@ void ScreenActions::Dispatch(LocalScreen& s, const Event& e) {
     case Event::kControl:
       for (const ControlEntry& c : kControls) {
         if (c.byte == e.byte) {
+          if (c.byte != 0x07) s.wrapPending_ = false;
           c.run(s);
           return;
         }
@@ -224,6 +226,7 @@ void ScreenActions::Dispatch(LocalScreen& s, const Event& e) {
       auto less = [](const CommandEntry& a, const CommandEntry& b) {
         return a.final != b.final ? a.final < b.final : a.privateMarker < b.privateMarker;
       };
+      if (e.byte != 'm') s.wrapPending_ = false;  // colours keep a pending wrap
       const CommandEntry key{e.byte, e.privateMarker, nullptr};
       auto it = std::lower_bound(std::begin(kCommands), std::end(kCommands), key, less);
       if (it != std::end(kCommands) && !less(key, *it)) it->run(s, e);
@@ -253,12 +256,14 @@ void LocalScreen::PutCell(int row, int col, uint8_t ch, uint8_t attr) {
 }
 
 void LocalScreen::NewLine() {
+  wrapPending_ = false;
   col_ = 1;
   LineFeed();
 }
 
 void LocalScreen::Clear() {
   for (int r = top_; r <= bottom_; ++r) Fill(r, 1, kCols);
+  wrapPending_ = false;
   row_ = top_;
   col_ = 1;
   Touch();
@@ -271,6 +276,7 @@ void LocalScreen::SetWindow(int top, int bottom) {
 }
 
 void LocalScreen::SetCursor(int row, int col) {
+  wrapPending_ = false;
   row_ = std::clamp(row, 1, kRows);
   col_ = std::clamp(col, 1, kCols);
   Touch();
@@ -294,16 +300,20 @@ std::string LocalScreen::RowText(int row) const {
   return text;
 }
 
-// The character goes at the cursor; at column 80 the cursor then wraps to the
-// next row at once, as on DOS, not at the next character.
+// The character goes at the cursor. After column 80 the wrap waits for the
+// next character, as on the callers' terminals: a full row followed by a line
+// end moves down one row, not two, and a full last row does not scroll.
 void LocalScreen::Glyph(uint8_t ch) {
-  cells_[(row_ - 1) * kCols + (col_ - 1)] = {ch, attr_};
-  if (col_ < kCols) {
-    ++col_;
-  } else if (wrap_) {
+  if (wrapPending_) {
+    wrapPending_ = false;
     col_ = 1;
     LineFeed();
   }
+  cells_[(row_ - 1) * kCols + (col_ - 1)] = {ch, attr_};
+  if (col_ < kCols)
+    ++col_;
+  else if (wrap_)
+    wrapPending_ = true;
   Touch();
 }
 

@@ -71,7 +71,11 @@ const ScreenCase kCases[] = {
      "ab\ncd\r\nef", {{1, "ab"}, {2, "  cd"}, {3, "ef"}}, {}, 3, 3},
     {"a character at column 80 wraps at once",
      Row80('x') + "y", {{1, Row80('x')}, {2, "y"}}, {}, 2, 2},
-    {"eighty characters leave the cursor on the next row", Row80('x'), {{1, Row80('x')}}, {}, 2, 1},
+    {"eighty characters keep the cursor in column 80 until the next one", Row80('x'),
+     {{1, Row80('x')}}, {}, 1, 80},
+    {"the next character wraps", Row80('x') + "y", {{1, Row80('x')}, {2, "y"}}, {}, 2, 2},
+    {"a full row and a line end move down one row", Row80('x') + "\r\ny",
+     {{1, Row80('x')}, {2, "y"}}, {}, 2, 2},
     {"line ends scroll inside rows 1-23", Lines(1, 24),
      [] {
        std::map<int, std::string> rows;
@@ -112,8 +116,8 @@ const ScreenCase kCases[] = {
      {{1, "A        C"}, {3, "      B"}, {4, "D"}}, {}, 4, 2},
     {"cursor position is clamped to the text window", E + "[40;100H", {}, {}, 23, 80},
     {"row and column 0 mean 1", "ab" + E + "[0;0HX", {{1, "Xb"}}, {}, 1, 2},
-    {"a clamped position on the bottom row scrolls when written", E + "[40;100HX",
-     {{22, Row80(' ', 79) + "X"}}, {}, 23, 1},
+    {"a clamped position on the bottom row writes there without scrolling", E + "[40;100HX",
+     {{23, Row80(' ', 79) + "X"}}, {}, 23, 80},
     {"cursor moves with counts",
      E + "[10;10H" + E + "[3A" + E + "[2C" + E + "[B" + E + "[D" + E + "[0C",
      {}, {}, 8, 12},
