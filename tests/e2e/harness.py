@@ -102,7 +102,10 @@ class Caller:
                 time.sleep(delay)
 
     def hang_up(self):
+        # Stop the reader first: once closed, the descriptor numbers go to the
+        # next test's terminal, which the old reader must never read from.
         self.closed = True
+        self.thread.join()
         os.close(self.master)
         os.close(self.slave)
 
