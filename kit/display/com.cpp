@@ -11,7 +11,9 @@ void ComSendString(Kit& kit, std::string_view bytes) {
 }
 
 void CheckCarrierEvent(Kit& kit) {
-  if (kit.life.carrierEventArmed && !kit.life.ending && kit.io.line.CarrierLost()) CarrierLost(kit);
+  if (kit.life.carrierEventArmed && !kit.life.ending &&
+      (kit.io.line.CarrierLost() || kit.io.system.StopRequested()))
+    CarrierLost(kit);
 }
 
 }  // namespace vantrel

@@ -93,7 +93,7 @@ InputLine::Step InputLine::Pass() {
   }
 
   bool local = kit_.call.localMode != 0;
-  if (!local && kit_.io.line.CarrierLost()) CarrierLost(kit_);
+  if ((!local && kit_.io.line.CarrierLost()) || kit_.io.system.StopRequested()) CarrierLost(kit_);
 
   // The caller's byte first, then the sysop's key. Each is handled on its
   // own, so a key from one side never pushes out a key from the other.

@@ -200,7 +200,7 @@ void DoorStart(Kit& kit) {
     std::string error;
     if (!kit.io.line.Open(static_cast<int>(Clamp16(kit.call.comPort)),
                           static_cast<int>(Clamp16(kit.call.irqNumber)), &error)) {
-      ErrorScreen(kit, error.substr(0, 60));
+      ErrorScreen(kit, error);
       Delay(kit, 3);
       throw DoorEnd{0};
     }

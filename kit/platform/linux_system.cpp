@@ -1,5 +1,7 @@
 #include "kit/platform/linux_system.h"
 
+#include "kit/platform/signals.h"
+
 #include <signal.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -110,5 +112,7 @@ bool LinuxSystem::RunShell() {
   if (t.rawModes) t.rawModes();
   return pid > 0;
 }
+
+bool LinuxSystem::StopRequested() const { return vantrel::StopRequested(); }
 
 }  // namespace vantrel

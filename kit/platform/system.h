@@ -19,6 +19,9 @@ class System {
   virtual bool RunShell() = 0;
   // Major and minor version of the operating system.
   virtual std::pair<int, int> Version() const = 0;
+  // True once the program has been asked to stop (SIGHUP, SIGTERM, SIGINT):
+  // the call ends as if the carrier had dropped, also in a local call.
+  virtual bool StopRequested() const { return false; }
 };
 
 }  // namespace vantrel

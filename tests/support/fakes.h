@@ -221,6 +221,8 @@ class FakeSystem : public System {
     return true;
   }
   std::pair<int, int> Version() const override { return {6, 1}; }
+  bool stop = false;
+  bool StopRequested() const override { return stop; }
 };
 
 class CountingRenderer : public NullRenderer {
