@@ -1,0 +1,76 @@
+#pragma once
+// Helpers for the tests of the kit's interaction and lifecycle and of the
+// game: the caller's screen rebuilt from what was sent, a working folder of
+// fixture files for the files the door opens by bare name, and counting.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "kit/dropfiles/drop_test_support.h"
+#include "kit/platform/local_screen.h"
+#include "tests/support/fakes.h"
+
+namespace vantrel::testing {
+
+// Makes the fake kit's call one that started now: the door's start minute,
+// the log-on time and the last keystroke, so that the time figures are real.
+// Its end writes no drop file back (CHAIN.TXT is never rewritten).
+inline void StartedNow(FakeKit& f) {
+  WallTime now = f.clock.Now();
+  f.kit.call.doorStartMinute = MinuteOfDay(now);
+  f.kit.call.logonMinute = MinuteOfDay(now);
+  f.kit.call.logonTime = TimeText(now).substr(0, 5);
+  f.kit.input.lastActivity = SecondsOfDay(now);
+  f.kit.call.dropFileType = 5;
+}
+
+// What the caller's ANSI terminal shows after receiving `sent` (NUL bytes,
+// which terminals ignore, are dropped).
+inline LocalScreen CallerScreen(const std::string& sent) {
+  LocalScreen screen;
+  std::string bytes;
+  for (char c : sent)
+    if (c != '\0') bytes += c;
+  screen.Write(bytes);
+  return screen;
+}
+
+// How often `part` occurs in `text`.
+inline int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+    ++n;
+  return n;
+}
+
+// A temporary folder that is the current directory while the object lives.
+class InTempDir {
+ public:
+  InTempDir() {
+    char buf[4096];
+    if (::getcwd(buf, sizeof buf)) old_ = buf;
+    EXPECT_EQ(::chdir(dir_.Path("").c_str()), 0);
+  }
+  ~InTempDir() {
+    if (!old_.empty()) {
+      EXPECT_EQ(::chdir(old_.c_str()), 0);
+    }
+  }
+  InTempDir(const InTempDir&) = delete;
+  InTempDir& operator=(const InTempDir&) = delete;
+
+  std::string Write(const std::string& name, const std::string& content) const {
+    return dir_.Write(name, content);
+  }
+  std::string Read(const std::string& name) const { return dir_.Read(name); }
+  bool Has(const std::string& name) const { return dir_.Has(name); }
+  std::string Path(const std::string& name) const { return dir_.Path(name); }
+
+ private:
+  std::string old_;
+  TempDir dir_;
+};
+
+}  // namespace vantrel::testing
