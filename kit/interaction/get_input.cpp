@@ -119,10 +119,15 @@ InputLine::Step InputLine::Pass() {
     else if (Acceptable(key)) step = Enter(key[0]);
     if (step != Step::kGoOn) return step;
     kit_.input.lastActivity = ClockSeconds(kit_);
+    int32_t before = kit_.input.lastActivity;
     if (SysopKey(kit_, KeyCode(key)) == SysopOutcome::kEndChat) {
       kit_.input.inputResult = "\x1b";
       return Step::kReturn;
     }
+    // A chat or a shell holds the prompt up; its time does not count towards
+    // the prompt's time-out, so the interrupted input goes on afterwards
+    // instead of timing out the moment it comes back.
+    start_ = (start_ + SecondsSince(ClockSeconds(kit_), before)) % 86400;
   }
 
   if (timeout_ != 0 && SecondsSince(ClockSeconds(kit_), start_) > timeout_) {
