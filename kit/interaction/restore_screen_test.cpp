@@ -1,0 +1,48 @@
+#include "kit/interaction/restore_screen.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/fakes.h"
+#include "tests/support/kit_test_support.h"
+
+namespace vantrel {
+namespace {
+
+using testing::CallerScreen;
+using testing::Count;
+using testing::FakeKit;
+using testing::StartedNow;
+
+void Put(ScreenBuffer& b, int row, int col, const std::string& text, uint8_t attr) {
+  for (size_t i = 0; i < text.size(); ++i)
+    b[(row - 1) * 80 + (col - 1) + i] = static_cast<uint16_t>(static_cast<uint8_t>(text[i]) | attr << 8);
+}
+
+TEST(RestoreScreenTest, RedrawsRows1To23OnTheCallersScreenInTheirColours) {
+  FakeKit f;
+  StartedNow(f);
+  ScreenBuffer saved;
+  saved.fill(' ' | 0x07 << 8);
+  Put(saved, 1, 1, "Hi ", 0x0F);
+  Put(saved, 1, 4, "~x~", 0x1E);  // markup characters stay as they were
+  Put(saved, 2, 1, "B", 0x8C);    // blinking light red
+  Put(saved, 23, 80, "!", 0x0F);
+  Put(saved, 24, 1, "STATUS", 0x70);
+  RestoreScreen(f.kit, saved);
+
+  const std::string& sent = f.line.Sent();
+  EXPECT_EQ(Count(sent, "\r\n"), 22);  // a line end after rows 1-22, none after row 23
+  LocalScreen caller = CallerScreen(sent);
+  for (int row = 1; row <= 23; ++row) {
+    for (int col = 1; col <= 80; ++col) {
+      uint16_t cell = saved[(row - 1) * 80 + (col - 1)];
+      SCOPED_TRACE(std::to_string(row) + "," + std::to_string(col));
+      ASSERT_EQ(caller.At(row, col).ch, cell & 0xFF);
+      ASSERT_EQ(caller.At(row, col).attr, cell >> 8);
+    }
+  }
+  EXPECT_EQ(caller.RowText(24), std::string(80, ' '));  // the status rows are not redrawn
+}
+
+}  // namespace
+}  // namespace vantrel
