@@ -37,6 +37,19 @@ inline LocalScreen CallerScreen(const std::string& sent) {
   return screen;
 }
 
+// True when the large "ERROR!" of "#" in blinking white on red covers rows
+// 8-15 from column 20, and nothing of it lies outside.
+inline bool ErrorBannerShown(const LocalScreen& s) {
+  int inside = 0;
+  for (int row = 1; row <= LocalScreen::kRows; ++row)
+    for (int col = 1; col <= LocalScreen::kCols; ++col) {
+      if (s.At(row, col).ch != '#') continue;
+      if (row < 8 || row > 15 || col < 20 || col > 67 || s.At(row, col).attr != 0xCF) return false;
+      ++inside;
+    }
+  return inside > 0;
+}
+
 // How often `part` occurs in `text`.
 inline int Count(const std::string& text, const std::string& part) {
   int n = 0;
