@@ -1,0 +1,95 @@
+#include "kit/lifecycle/door_error.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/fakes.h"
+#include "tests/support/kit_test_support.h"
+
+namespace vantrel {
+namespace {
+
+using testing::ErrorBannerShown;
+using testing::FakeKit;
+using testing::InTempDir;
+using testing::StartedNow;
+
+TEST(ErrorLogLineTest, NumberFieldsDateAndTime) {
+  WallTime t{1996, 1, 2, 10, 11, 12, 0};
+  struct Case {
+    int code, location;
+    std::string line;
+  } cases[] = {
+      {53, 20, "Vantrel: ERROR #  53  in Line 20  ON 01-02-1996 AT 10:11:12\r\n"},
+      {62, 0, "Vantrel: ERROR #  62  in Line 0  ON 01-02-1996 AT 10:11:12\r\n"},
+      {27, -5, "Vantrel: ERROR #  27  in Line-5  ON 01-02-1996 AT 10:11:12\r\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.code);
+    EXPECT_EQ(ErrorLogLine(k.code, k.location, t), k.line);
+  }
+}
+
+TEST(ErrorNameTest, TableAndUndefinedCodes) {
+  struct Case {
+    int code;
+    const char* name;
+  } cases[] = {{1, "NEXT without FOR"},  {53, "File not found"},   {62, "Input Past End"},
+               {76, "Path not found"},   {75, "Path/File access error"},
+               {27, "Undefined error"},  {0, "Undefined error"},  {8, "Undefined error"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.code);
+    EXPECT_STREQ(ErrorName(k.code), k.name);
+  }
+}
+
+class DoorErrorTest : public ::testing::Test {
+ protected:
+  DoorErrorTest() { StartedNow(f); }
+  void Error(int code, int location) {
+    try {
+      DoorError(kit, code, location);
+    } catch (const DoorEnd& e) {
+      EXPECT_EQ(e.exitCode, 0);
+    }
+  }
+
+  InTempDir dir;
+  FakeKit f;
+  Kit& kit = f.kit;
+};
+
+TEST_F(DoorErrorTest, BannerAndMessageLocallyNothingToTheCaller) {
+  int64_t before = f.clock.MonotonicMs();
+  Error(53, 20);
+  EXPECT_TRUE(ErrorBannerShown(f.screen));
+  EXPECT_EQ(f.screen.RowText(20).substr(19, 31), "File not found  Aborting.......");
+  EXPECT_EQ(f.screen.At(20, 20).attr, 0x8C);  // blinking light red
+  EXPECT_EQ(f.screen.At(20, 36).attr, 0x0F);  // bright white
+  EXPECT_EQ(f.line.Sent(), "");
+  EXPECT_FALSE(f.line.IsOpen());
+  EXPECT_GE(f.clock.MonotonicMs() - before, 1978);  // 2 seconds without a key
+  EXPECT_EQ(dir.Read("VANTREL.ERR"), "Vantrel: ERROR #  53  in Line 20  ON 12-20-2026 AT 14:05:01\r\n");
+}
+
+TEST_F(DoorErrorTest, AKeyEndsTheWaitEarly) {
+  f.keyboard.Press(" ", 0.5);
+  int64_t before = f.clock.MonotonicMs();
+  Error(62, 0);
+  EXPECT_EQ(f.clock.MonotonicMs() - before, 500);
+  EXPECT_EQ(f.screen.RowText(20).substr(19, 31), "Input Past End  Aborting.......");
+}
+
+TEST_F(DoorErrorTest, TwoErrorsOnTwoDaysAppendTwoLines) {
+  dir.Write("VANTREL.ERR", "an older line\r\n");
+  Error(27, 0);
+  f.clock.Advance(86400);
+  Error(53, 30);
+  std::string log = dir.Read("VANTREL.ERR");
+  EXPECT_EQ(log, "an older line\r\n"
+                 "Vantrel: ERROR #  27  in Line 0  ON 12-20-2026 AT 14:05:01\r\n"
+                 "Vantrel: ERROR #  53  in Line 30  ON 12-21-2026 AT 14:05:03\r\n");
+  EXPECT_EQ(f.screen.RowText(20).substr(19, 15), "File not found ");
+}
+
+}  // namespace
+}  // namespace vantrel
