@@ -161,10 +161,9 @@ void DoorStart(Kit& kit) {
            {"Configuration error!  You must specify the path to one of the following:",
             "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,",
             "DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS, or TRIBBS.SYS."}) {
-        s.NewLine();
         s.PutText(line);
+        s.NewLine();
       }
-      s.NewLine();
       Delay(kit, 3);
       throw DoorEnd{0};
     case CallLoad::kFailed:

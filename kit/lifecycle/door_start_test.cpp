@@ -1,0 +1,318 @@
+#include "kit/lifecycle/door_start.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/fakes.h"
+#include "tests/support/kit_test_support.h"
+
+namespace vantrel {
+namespace {
+
+using testing::Edited;
+using testing::ErrorBannerShown;
+using testing::FakeKit;
+using testing::InTempDir;
+using testing::Joined;
+
+// A DOOR.SYS of a remote caller on COM1, node 2, with 60 minutes left.
+std::string DoorSys(const std::string& port = "COM1:") {
+  return Joined(Edited(std::vector<std::string>(52), {{1, port},
+                                                      {2, "38400"},
+                                                      {3, "8"},
+                                                      {4, "2"},
+                                                      {5, "38400"},
+                                                      {6, "Y"},
+                                                      {10, "Jane Doe"},
+                                                      {15, "50"},
+                                                      {16, "12"},
+                                                      {17, "03/14/93"},
+                                                      {19, "60"},
+                                                      {20, "GR"}}));
+}
+
+std::string Config(const std::string& dropPath, const std::string& more = "") {
+  return dropPath + "\r\n  Test BBS  \r\nSam\r\nSysop\r\n" + more;
+}
+
+class DoorStartTest : public ::testing::Test {
+ protected:
+  CallLoad Load(const std::string& tail) { return LoadCall(kit, tail); }
+
+  InTempDir dir;
+  FakeKit f;
+  Kit& kit = f.kit;
+};
+
+TEST_F(DoorStartTest, LocalAnywhereInTheTailGivesTheLocalDefaults) {
+  for (const char* tail : {"door.cfg local", "DOOR.CFG LOCAL", "C:\\LOCALBBS\\DOOR.CFG", "LOCAL"}) {
+    SCOPED_TRACE(tail);
+    FakeKit g;
+    ASSERT_EQ(LoadCall(g.kit, tail).outcome, CallLoad::kOk);  // no configuration file read
+    const CallState& c = g.kit.call;
+    EXPECT_TRUE(g.kit.life.localSwitch);
+    EXPECT_EQ(c.userName, "SysOp");
+    EXPECT_EQ(c.firstName, "SysOp");
+    EXPECT_EQ(c.minutesLeftAtStart, 999);
+    EXPECT_EQ(c.timesOn, 1);
+    EXPECT_EQ(c.bbsName, "Local");
+    EXPECT_EQ(c.comPort, 1);
+    EXPECT_EQ(c.nodeNumber, 1);
+    EXPECT_EQ(c.localMode, 1);
+    EXPECT_EQ(c.screenDisplay, -1);
+    EXPECT_EQ(c.logonTime, "14:05");
+    EXPECT_EQ(c.logonMinute, 14 * 60 + 5);
+    EXPECT_EQ(c.lastCallDate, "122026");
+    EXPECT_EQ(c.connectBaud, "LOCAL");
+    EXPECT_EQ(c.lockedBaud, "LOCAL");
+    EXPECT_EQ(c.ansiDetected, -1);
+    EXPECT_EQ(c.colorGraphics, -1);
+    EXPECT_EQ(c.dropFileType, 0);
+    EXPECT_EQ(c.doorStartMinute, 14 * 60 + 5);
+    EXPECT_EQ(g.kit.input.lastActivity, 14 * 3600 + 5 * 60);
+  }
+}
+
+TEST_F(DoorStartTest, TheIrqSwitch) {
+  f.system.env["IRQ"] = "10";
+  struct Case {
+    const char* tail;
+    Num irq;
+  } cases[] = {
+      {"DOOR.CFG /3 LOCAL", 3},
+      {"DOOR.CFG /%IRQ% LOCAL", 10},
+      {"DOOR.CFG /12 LOCAL", 1},
+      {"DOOR.CFG LOCAL %IRQ%", 0},  // only looked for with a slash
+      {"DOOR.CFG LOCAL", 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.tail);
+    FakeKit g;
+    g.system.env["IRQ"] = "10";
+    LoadCall(g.kit, k.tail);
+    EXPECT_EQ(g.kit.call.irqNumber, k.irq);
+  }
+  // Without a blank the slash belongs to the configuration path.
+  CallLoad load = Load("DOOR.CFG/3");
+  EXPECT_EQ(load.outcome, CallLoad::kFailed);
+  EXPECT_EQ(load.failure.code, 53);
+}
+
+TEST_F(DoorStartTest, ARemoteDoorSysCall) {
+  dir.Write("DOOR.SYS", DoorSys());
+  dir.Write("DOOR.CFG", Config("door.sys"));  // written in lower case
+  CallLoad load = Load("door.cfg");
+  ASSERT_EQ(load.outcome, CallLoad::kOk) << load.failure.detail;
+  const CallState& c = kit.call;
+  EXPECT_EQ(c.dropFilePath, "DOOR.SYS");
+  EXPECT_EQ(c.dropFileType, 3);
+  EXPECT_EQ(c.bbsName, "Test BBS");
+  EXPECT_EQ(c.sysopFirstName, "Sam");
+  EXPECT_EQ(c.sysopName, "Sam Sysop");
+  EXPECT_EQ(c.userName, "Jane Doe");
+  EXPECT_EQ(c.firstName, "Jane");
+  EXPECT_EQ(c.localMode, 0);
+  EXPECT_EQ(c.comPort, 1);
+  EXPECT_FALSE(kit.life.localSwitch);
+}
+
+TEST_F(DoorStartTest, ADropFileThatReportsALocalCallGivesLocalMode) {
+  dir.Write("DOOR.SYS", DoorSys("COM0:"));
+  dir.Write("DOOR.CFG", Config("DOOR.SYS"));
+  ASSERT_EQ(Load("DOOR.CFG").outcome, CallLoad::kOk);
+  EXPECT_EQ(kit.call.localMode, 1);
+  EXPECT_FALSE(kit.life.localSwitch);
+}
+
+TEST_F(DoorStartTest, EnvironmentTokensInTheDropPathExpandOnce) {
+  f.system.env["PCBDRIVE"] = "C:";
+  f.system.env["PCBDIR"] = "\\PCB\\";
+  struct Case {
+    const char* line1;
+    const char* path;
+  } cases[] = {
+      {"%PCBDRIVE%%PCBDIR%PCBOARD.SYS", "C:\\PCB\\PCBOARD.SYS"},
+      {"%pcbdir%X%PCBDIR%DOOR.SYS", "\\PCB\\X%PCBDIR%DOOR.SYS"},
+      {"%PCBDRIVE%\\%NOSUCH%\\DOOR.SYS", "C:\\%NOSUCH%\\DOOR.SYS"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.line1);
+    dir.Write("DOOR.CFG", Config(k.line1));
+    Load("DOOR.CFG");  // the drop file itself is missing
+    EXPECT_EQ(kit.call.dropFilePath, k.path);
+  }
+}
+
+TEST_F(DoorStartTest, ConfigurationFailures) {
+  dir.Write("SHORT.CFG", "DOOR.SYS\r\nTest BBS\r\nSam\r\n");
+  dir.Write("FOUR.CFG", "DOOR.SYS\r\nTest BBS\r\nSam\r\nSysop");  // no line end after the fourth
+  dir.Write("EXIT.CFG", Config("C:\\BBS\\EXITINFO.BBS"));
+  dir.Write("NODROP.CFG", Config("C:\\NOSUCH\\DOOR.SYS"));
+  struct Case {
+    const char* tail;
+    CallLoad::Outcome outcome;
+    int code, location;
+  } cases[] = {
+      {"", CallLoad::kNoConfigFile, 0, 0},
+      {" /3", CallLoad::kNoConfigFile, 0, 0},
+      {"NOSUCH.CFG", CallLoad::kFailed, 53, 0},
+      {"SHORT.CFG", CallLoad::kFailed, 62, 0},
+      {"EXIT.CFG", CallLoad::kUnknownDropFile, 0, 0},
+      {"NODROP.CFG", CallLoad::kFailed, 53, 30},  // the DOOR.SYS reader's location
+      {"FOUR.CFG", CallLoad::kFailed, 53, 30},    // four lines are enough
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.tail);
+    FakeKit g;
+    CallLoad load = LoadCall(g.kit, k.tail);
+    EXPECT_EQ(load.outcome, k.outcome);
+    EXPECT_EQ(load.failure.code, k.code);
+    EXPECT_EQ(load.failure.location, k.location);
+  }
+}
+
+TEST_F(DoorStartTest, GtuserTakesPortAndNodeFromTheConfigurationFile) {
+  dir.Write("GT.CFG", Config("GTUSER.BBS", "0\r\n7\r\n"));
+  Load("GT.CFG");
+  EXPECT_EQ(kit.call.comPort, 1);  // below 1 becomes 1
+  EXPECT_EQ(kit.call.nodeNumber, 7);
+}
+
+TEST_F(DoorStartTest, DoorStartOpensTheLineAndArmsTheCarrierEvent) {
+  dir.Write("DOOR.SYS", DoorSys());
+  dir.Write("DOOR.CFG", Config("DOOR.SYS"));
+  f.line.Close();
+  f.system.tail = "DOOR.CFG";
+  DoorStart(kit);
+  EXPECT_TRUE(f.line.IsOpen());
+  EXPECT_TRUE(kit.life.carrierEventArmed);
+  EXPECT_EQ(kit.call.minutesLeft, 60);  // the time figures are there before the first input
+  EXPECT_EQ(kit.display.curRow, 1);
+}
+
+TEST_F(DoorStartTest, DoorStartLeavesTheLineAloneOnALocalCall) {
+  dir.Write("DOOR.SYS", DoorSys("COM0:"));
+  dir.Write("DOOR.CFG", Config("DOOR.SYS"));
+  f.line.Close();
+  for (const char* tail : {"DOOR.CFG", "DOOR.CFG LOCAL"}) {
+    SCOPED_TRACE(tail);
+    f.system.tail = tail;
+    DoorStart(kit);
+    EXPECT_FALSE(f.line.IsOpen());
+    EXPECT_FALSE(kit.life.carrierEventArmed);
+  }
+}
+
+TEST_F(DoorStartTest, DoorStartFailureScreens) {
+  struct Case {
+    const char* tail;
+    int row, col;
+    const char* text;
+    bool banner;
+    const char* log;  // the start of the error log's line; nullptr: no log
+    int64_t waited;   // at least, in milliseconds
+  } cases[] = {
+      {"", 20, 20, "No Configuration file has been specified!", true, nullptr, 2967},
+      {"EXIT.CFG", 2, 1, "Configuration error!  You must specify the path to one of the following:",
+       false, nullptr, 2967},
+      // "Error reading System File!!" for 3 seconds, then the error trap.
+      {"NODROP.CFG", 20, 20, "File not found  Aborting.......", true,
+       "Vantrel: ERROR #  53  in Line 30  ON", 2967 + 1978},
+      {"NOSUCH.CFG", 20, 20, "File not found  Aborting.......", true,
+       "Vantrel: ERROR #  53  in Line 0  ON", 1978},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.tail);
+    InTempDir folder;  // a fresh error log for each
+    folder.Write("EXIT.CFG", Config("EXITINFO.BBS"));
+    folder.Write("NODROP.CFG", Config("DOOR.SYS"));
+    FakeKit g;
+    g.system.tail = k.tail;
+    int64_t before = g.clock.MonotonicMs();
+    EXPECT_THROW(DoorStart(g.kit), DoorEnd);
+    std::string text = k.text;
+    EXPECT_EQ(g.screen.RowText(k.row).substr(k.col - 1, text.size()), text);
+    EXPECT_EQ(ErrorBannerShown(g.screen), k.banner);
+    if (k.log) {
+      EXPECT_EQ(folder.Read("VANTREL.ERR").substr(0, std::string(k.log).size()), k.log);
+    } else {
+      EXPECT_FALSE(folder.Has("VANTREL.ERR"));
+    }
+    EXPECT_GE(g.clock.MonotonicMs() - before, k.waited);
+    EXPECT_EQ(g.line.Sent(), "");
+  }
+}
+
+TEST_F(DoorStartTest, TheUnknownDropFileNoticeIsAnEmptyLineAndThreeLines) {
+  dir.Write("EXIT.CFG", Config("EXITINFO.BBS"));
+  f.system.tail = "EXIT.CFG";
+  f.screen.SetCursor(1, 1);
+  EXPECT_THROW(DoorStart(kit), DoorEnd);
+  EXPECT_EQ(f.screen.RowText(1), std::string(80, ' '));
+  EXPECT_EQ(f.screen.RowText(2).substr(0, 21), "Configuration error! ");
+  EXPECT_EQ(f.screen.RowText(3).substr(0, 24), "USERS.SYS, PCBOARD.SYS, ");
+  EXPECT_EQ(f.screen.RowText(4).substr(0, 24), "DORINFOx.DEF, SFDOORS.DA");
+}
+
+class DetectAnsiTest : public ::testing::Test {
+ protected:
+  int64_t Detect() {
+    int64_t before = f.clock.MonotonicMs();
+    DetectAnsi(f.kit);
+    return f.clock.MonotonicMs() - before;
+  }
+  FakeKit f;
+};
+
+TEST_F(DetectAnsiTest, LocalCallsHaveAnsiWithoutAProbe) {
+  f.kit.call.ansiDetected = 0;
+  f.kit.call.localMode = 1;
+  Detect();
+  EXPECT_EQ(f.kit.call.ansiDetected, -1);
+  EXPECT_EQ(f.line.Sent(), "");
+}
+
+TEST_F(DetectAnsiTest, AnAnswerWithABracketWithinTwoSecondsCounts) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, double>> answer;
+    int ansi;
+    bool waitsFullTime;
+  } cases[] = {
+      {"cursor report", {{"\x1b[12;40R", 0.2}}, -1, false},
+      {"report in two pieces", {{"\x1b[", 0.5}, {"1;1R", 1.5}}, -1, false},
+      {"a bracket without the final letter", {{"\x1b[12;4", 1.0}}, -1, true},
+      {"no answer", {}, 0, true},
+      {"text without a bracket", {{"hello", 0.2}}, 0, true},
+      {"an answer after 2 seconds", {{"\x1b[12;40R", 2.5}}, 0, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    FakeKit g;
+    g.kit.call.ansiDetected = 0;
+    g.line.Type("stale");  // flushed before the probe
+    for (const auto& [bytes, at] : k.answer) g.line.Type(bytes, at);
+    int64_t before = g.clock.MonotonicMs();
+    DetectAnsi(g.kit);
+    int64_t took = g.clock.MonotonicMs() - before;
+    EXPECT_EQ(g.kit.call.ansiDetected, k.ansi);
+    EXPECT_EQ(g.line.Sent(), " \x1b[6n");
+    if (k.waitsFullTime) {
+      EXPECT_EQ(took, 1978);
+    } else {
+      EXPECT_LT(took, 1978);
+      EXPECT_FALSE(g.line.Waiting());  // none of the answer is left as typed input
+    }
+    if (g.line.Waiting()) {
+      EXPECT_NE(g.line.Read(), 's');
+    }
+  }
+}
+
+TEST_F(DetectAnsiTest, TheProbeNeverClearsTheFlag) {
+  f.kit.call.ansiDetected = -1;
+  EXPECT_EQ(Detect(), 1978);
+  EXPECT_EQ(f.kit.call.ansiDetected, -1);
+}
+
+}  // namespace
+}  // namespace vantrel
