@@ -8,30 +8,13 @@
 namespace vantrel {
 namespace {
 
-using testing::Edited;
 using testing::ErrorBannerShown;
 using testing::FakeKit;
 using testing::InTempDir;
-using testing::Joined;
 
-// A DOOR.SYS of a remote caller on COM1, node 2, with 60 minutes left.
-std::string DoorSys(const std::string& port = "COM1:") {
-  return Joined(Edited(std::vector<std::string>(52), {{1, port},
-                                                      {2, "38400"},
-                                                      {3, "8"},
-                                                      {4, "2"},
-                                                      {5, "38400"},
-                                                      {6, "Y"},
-                                                      {10, "Jane Doe"},
-                                                      {15, "50"},
-                                                      {16, "12"},
-                                                      {17, "03/14/93"},
-                                                      {19, "60"},
-                                                      {20, "GR"}}));
-}
-
+std::string DoorSys(const std::string& port = "COM1:") { return testing::DoorSysFixture(port); }
 std::string Config(const std::string& dropPath, const std::string& more = "") {
-  return dropPath + "\r\n  Test BBS  \r\nSam\r\nSysop\r\n" + more;
+  return testing::ConfigFixture(dropPath, more);
 }
 
 class DoorStartTest : public ::testing::Test {

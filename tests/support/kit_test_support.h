@@ -26,6 +26,30 @@ inline void StartedNow(FakeKit& f) {
   f.kit.call.dropFileType = 5;
 }
 
+// A DOOR.SYS of a caller on node 2 at 38400 with 60 minutes left, on the
+// given port ("COM0:" reports a call at the sysop's keyboard) and graphics
+// line ("GR" for colour).
+inline std::string DoorSysFixture(const std::string& port = "COM1:", const std::string& graphics = "GR") {
+  return Joined(Edited(std::vector<std::string>(52), {{1, port},
+                                                      {2, "38400"},
+                                                      {3, "8"},
+                                                      {4, "2"},
+                                                      {5, "38400"},
+                                                      {6, "Y"},
+                                                      {10, "Jane Doe"},
+                                                      {15, "50"},
+                                                      {16, "12"},
+                                                      {17, "03/14/93"},
+                                                      {19, "60"},
+                                                      {20, graphics}}));
+}
+
+// A door configuration file naming the drop file, then "Test BBS" and the
+// sysop Sam Sysop; `more` adds lines 5 and on.
+inline std::string ConfigFixture(const std::string& dropPath, const std::string& more = "") {
+  return dropPath + "\r\n  Test BBS  \r\nSam\r\nSysop\r\n" + more;
+}
+
 // What the caller's ANSI terminal shows after receiving `sent` (NUL bytes,
 // which terminals ignore, are dropped).
 inline LocalScreen CallerScreen(const std::string& sent) {
