@@ -61,6 +61,17 @@ TEST_F(PrintAtTest, WithoutAnsiThePlainFormAloneAndTheBell) {
   EXPECT_EQ(f.screen.RowText(4).substr(3, 7), "Press Q");  // still placed locally
 }
 
+TEST_F(PrintAtTest, CaseArgumentAndTheBellOnTheLineOnly) {
+  PrintAt(kit, "MiXed ~Up~", 15, 0, 0, 1, 2, 1, 0, 0, 1);
+  EXPECT_EQ(f.screen.RowText(2).substr(0, 9), "MIXED UP ");
+  EXPECT_EQ(f.screen.Bells(), 0);  // the bell is for the caller
+  EXPECT_EQ(f.line.TakeSent().back(), '\a');
+  PrintAt(kit, "MiXed", 15, 0, 0, 0, 3, 1, 0, 0, -1);
+  EXPECT_EQ(f.screen.RowText(3).substr(0, 6), "mixed ");
+  PrintAt(kit, "MiXed", 15, 0, 0, 0, 4, 1, 0, 0, 2);
+  EXPECT_EQ(f.screen.RowText(4).substr(0, 6), "MiXed ");
+}
+
 TEST_F(PrintAtTest, ColourOffSendsThePlainForm) {
   kit.call.colorGraphics = 0;
   PrintAt(kit, "a ^b^", 15, 0, 0, 0, 1, 1, 0, 0);
