@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/display/console.h"
 #include "kit/dropfiles/drop_rules.h"
 #include "tests/support/fakes.h"
 #include "tests/support/kit_test_support.h"
@@ -189,6 +190,14 @@ TEST_F(DoorExitTest, CarrierLostShowsItsNoticeLocallyAndWritesBack) {
   f.screen.Clear();
   Ends([&] { CarrierLost(kit); });
   EXPECT_EQ(f.screen.RowText(10), std::string(80, ' '));
+}
+
+TEST_F(DoorExitTest, AHangUpDuringADelayEndsTheCallAtOnce) {
+  kit.life.carrierEventArmed = true;
+  f.line.HangUp(1);
+  Ends([&] { Delay(kit, 3); });
+  EXPECT_EQ(f.clock.MonotonicMs(), 1000);
+  EXPECT_NE(f.screen.RowText(10).find("Carrier lost ..."), std::string::npos);
 }
 
 TEST_F(DoorExitTest, CarrierLostWithTheDisplayOffIsSilentOnBothScreens) {
