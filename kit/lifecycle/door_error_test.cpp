@@ -9,6 +9,7 @@ namespace vantrel {
 namespace {
 
 using testing::ErrorBannerShown;
+using testing::ExpectDoorEnd;
 using testing::FakeKit;
 using testing::InTempDir;
 using testing::StartedNow;
@@ -46,11 +47,7 @@ class DoorErrorTest : public ::testing::Test {
  protected:
   DoorErrorTest() { StartedNow(f); }
   void Error(int code, int location) {
-    try {
-      DoorError(kit, code, location);
-    } catch (const DoorEnd& e) {
-      EXPECT_EQ(e.exitCode, 0);
-    }
+    ExpectDoorEnd([&] { DoorError(kit, code, location); });
   }
 
   InTempDir dir;

@@ -12,6 +12,7 @@ namespace {
 
 using testing::CallerScreen;
 using testing::ErrorBannerShown;
+using testing::ExpectDoorEnd;
 using testing::FakeKit;
 using testing::InTempDir;
 using testing::StartedNow;
@@ -23,7 +24,6 @@ class DoorExitTest : public ::testing::Test {
     kit.call.bbsName = "  Test BBS  ";
     kit.display.curRow = 5;
   }
-  // Runs `end` and checks that it ends the program with exit code 0.
   // Opens the line again after an end released it, for the next case.
   void Reopen() {
     std::string error;
@@ -32,16 +32,6 @@ class DoorExitTest : public ::testing::Test {
     kit.life.ending = false;
     kit.display.curRow = 5;
   }
-  template <typename F>
-  void Ends(F end) {
-    try {
-      end();
-      ADD_FAILURE() << "returned";
-    } catch (const DoorEnd& e) {
-      EXPECT_EQ(e.exitCode, 0);
-    }
-  }
-
   InTempDir dir;
   FakeKit f;
   Kit& kit = f.kit;
@@ -51,7 +41,7 @@ TEST_F(DoorExitTest, AnsiFarewellIsCentredInItsColours) {
   for (const char* mode : {"Y", "y"}) {
     SCOPED_TRACE(mode);
     Reopen();
-    Ends([&] { DoorExit(kit, mode); });
+    ExpectDoorEnd([&] { DoorExit(kit, mode); });
     LocalScreen caller = CallerScreen(f.line.Sent());
     EXPECT_EQ(caller.RowText(6).substr(25, 28), "Thank you for using QUILLORY");
     EXPECT_EQ(caller.At(6, 26).attr, 0x0E);  // yellow
@@ -73,7 +63,7 @@ TEST_F(DoorExitTest, WithoutAnsiTheFarewellIsIndentedByBlanks) {
     SCOPED_TRACE(k.bbs);
     Reopen();
     kit.call.bbsName = k.bbs;
-    Ends([&] { DoorExit(kit, "Y"); });
+    ExpectDoorEnd([&] { DoorExit(kit, "Y"); });
     std::string wait = "Please wait while " + std::string(k.bbs) + " reloads.";
     EXPECT_EQ(f.line.Sent(), "\r\n" + std::string(26, ' ') + "Thank you for using QUILLORY\r\n\r\n" +
                                  std::string(k.indent, ' ') + wait + " \r\n");
@@ -83,7 +73,7 @@ TEST_F(DoorExitTest, WithoutAnsiTheFarewellIsIndentedByBlanks) {
 TEST_F(DoorExitTest, ATitleTooLongToCentreGetsAnIndentOfOneAndIsNotCut) {
   kit.call.ansiDetected = 0;
   kit.call.doorTitle = std::string(70, 'T');
-  Ends([&] { DoorExit(kit, "Y"); });
+  ExpectDoorEnd([&] { DoorExit(kit, "Y"); });
   EXPECT_NE(f.line.Sent().find("\r\n Thank you for using " + std::string(70, 'T') + "\r\n"),
             std::string::npos);
 }
@@ -93,7 +83,7 @@ TEST_F(DoorExitTest, OtherModesEndWithoutFarewellAndReleaseTheLine) {
     SCOPED_TRACE(mode);
     FakeKit g;
     StartedNow(g);
-    Ends([&] { DoorExit(g.kit, mode); });
+    ExpectDoorEnd([&] { DoorExit(g.kit, mode); });
     EXPECT_EQ(g.line.Sent(), "");
     EXPECT_EQ(g.line.Closes(), 1);
     EXPECT_FALSE(g.line.IsOpen());
@@ -106,7 +96,7 @@ TEST_F(DoorExitTest, ALocalCallFromTheCommandLineReturnsToDosAndWritesNothing) {
   kit.call.localMode = 1;
   kit.call.dropFileType = 3;
   kit.call.dropFilePath = dir.Path("DOOR.SYS");
-  Ends([&] { DoorExit(kit, "Y"); });
+  ExpectDoorEnd([&] { DoorExit(kit, "Y"); });
   EXPECT_EQ(dir.Read("DOOR.SYS"), "untouched\r\n");
   EXPECT_EQ(f.line.Sent(), "");
   bool shown = false;
@@ -119,7 +109,7 @@ TEST_F(DoorExitTest, ACallItsDropFileReportsLocalIsWrittenBackButLeavesTheLineAl
   kit.call.dropFileType = 3;
   kit.call.dropFilePath = dir.Path("DOOR.SYS");
   kit.call.minutesLeft = 42;
-  Ends([&] { DoorExit(kit, "Y"); });
+  ExpectDoorEnd([&] { DoorExit(kit, "Y"); });
   EXPECT_NE(f.screen.RowText(6).find("Thank you for using QUILLORY"), std::string::npos);
   std::vector<std::string> lines = SplitLines(dir.Read("DOOR.SYS"));
   ASSERT_GE(lines.size(), 19u);
@@ -150,7 +140,7 @@ TEST_F(DoorExitTest, TheWriteBackFollowsTheDropFileType) {
     g.kit.call.dropFilePath = folder.Path(k.path);
     g.kit.call.userName = "Jane Doe";
     g.kit.call.minutesLeft = 17;
-    Ends([&] { DoorExit(g.kit, "N"); });
+    ExpectDoorEnd([&] { DoorExit(g.kit, "N"); });
     if (!k.written || std::string(k.written) != k.path) {
       EXPECT_EQ(folder.Read(k.path), "as the BBS wrote it\r\n");
     }
@@ -166,7 +156,7 @@ TEST_F(DoorExitTest, TheWriteBackFollowsTheDropFileType) {
 TEST_F(DoorExitTest, NoDropFileTypeShowsTheWriteErrorAndStillEnds) {
   kit.call.dropFileType = 0;
   int64_t before = f.clock.MonotonicMs();
-  Ends([&] { DoorExit(kit, "N"); });
+  ExpectDoorEnd([&] { DoorExit(kit, "N"); });
   EXPECT_EQ(f.screen.RowText(20).substr(19, 27), "Error writing System File!!");
   EXPECT_TRUE(ErrorBannerShown(f.screen));
   EXPECT_GE(f.clock.MonotonicMs() - before, 3956);  // 4 seconds of 18 ticks
@@ -179,7 +169,7 @@ TEST_F(DoorExitTest, CarrierLostShowsItsNoticeLocallyAndWritesBack) {
   kit.call.dropFileType = 3;
   kit.call.dropFilePath = dir.Path("DOOR.SYS");
   f.line.HangUp();
-  Ends([&] { CarrierLost(kit); });
+  ExpectDoorEnd([&] { CarrierLost(kit); });
   EXPECT_EQ(f.screen.RowText(10).substr(19, 25), "Carrier lost ... Loading ");
   EXPECT_EQ(f.screen.RowText(10).substr(44, 8), "Test BBS");
   EXPECT_EQ(f.screen.At(10, 20).attr, 0x0C);
@@ -188,14 +178,14 @@ TEST_F(DoorExitTest, CarrierLostShowsItsNoticeLocallyAndWritesBack) {
   EXPECT_EQ(f.line.Sent().find("Thank you"), std::string::npos);
   // A second entry while the call ends does nothing more.
   f.screen.Clear();
-  Ends([&] { CarrierLost(kit); });
+  ExpectDoorEnd([&] { CarrierLost(kit); });
   EXPECT_EQ(f.screen.RowText(10), std::string(80, ' '));
 }
 
 TEST_F(DoorExitTest, AHangUpDuringADelayEndsTheCallAtOnce) {
   kit.life.carrierEventArmed = true;
   f.line.HangUp(1);
-  Ends([&] { Delay(kit, 3); });
+  ExpectDoorEnd([&] { Delay(kit, 3); });
   EXPECT_EQ(f.clock.MonotonicMs(), 1000);
   EXPECT_NE(f.screen.RowText(10).find("Carrier lost ..."), std::string::npos);
 }
@@ -203,7 +193,7 @@ TEST_F(DoorExitTest, AHangUpDuringADelayEndsTheCallAtOnce) {
 TEST_F(DoorExitTest, CarrierLostWithTheDisplayOffIsSilentOnBothScreens) {
   kit.call.screenDisplay = 0;
   f.line.HangUp();
-  Ends([&] { CarrierLost(kit); });
+  ExpectDoorEnd([&] { CarrierLost(kit); });
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(f.screen.RowText(row), std::string(80, ' ')) << row;
   EXPECT_EQ(f.line.Sent(), "");
 }

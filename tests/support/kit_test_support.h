@@ -74,6 +74,18 @@ inline bool ErrorBannerShown(const LocalScreen& s) {
   return inside > 0;
 }
 
+// Runs `end`, which must end the program the orderly way or through the
+// error trap: DoorEnd with exit code 0.
+template <typename F>
+void ExpectDoorEnd(F end) {
+  try {
+    end();
+    ADD_FAILURE() << "the call went on";
+  } catch (const DoorEnd& e) {
+    EXPECT_EQ(e.exitCode, 0);
+  }
+}
+
 // How often `part` occurs in `text`.
 inline int Count(const std::string& text, const std::string& part) {
   int n = 0;
