@@ -127,6 +127,7 @@ class Door32Door:
     no VANTREL_LINE, no terminal (headless)."""
 
     def __init__(self, folder, conn, door32_lines, files=None):
+        """`conn`: the socket the door inherits, or None for none."""
         self.dir = folder
         for f in DATA.iterdir():
             if f.is_file():
@@ -140,7 +141,8 @@ class Door32Door:
         env.update({"VANTREL_HEADLESS": "1", "TERM": "xterm"})
         self.stderr = tempfile.TemporaryFile()
         self.proc = subprocess.Popen([QUILLORY, "door.cfg"], cwd=folder, env=env,
-                                     pass_fds=[conn.fileno()], stdin=subprocess.DEVNULL,
+                                     pass_fds=[conn.fileno()] if conn else [],
+                                     stdin=subprocess.DEVNULL,
                                      stdout=subprocess.DEVNULL, stderr=self.stderr)
 
     def wait_exit(self, timeout=15.0):
@@ -234,3 +236,16 @@ def test_telnet_caller_plays_a_whole_call_over_the_door32_socket(tmp_path):
         if door:
             door.kill()
         client.close()
+
+
+def test_a_door32_handle_that_is_not_open_is_logged_for_the_sysop(tmp_path):
+    # A wrong handle in the BBS's set-up: the door has no line to the caller
+    # and no terminal to say so on, so the error log must tell the sysop.
+    door = Door32Door(tmp_path, None, door32_sys(handle=77))
+    try:
+        assert door.wait_exit() == 0
+    finally:
+        door.kill()
+    log = (tmp_path / "VANTREL.ERR").read_bytes().decode("cp437")
+    assert log.startswith("Vantrel: ERROR #  68  in Line 0  ON "), log
+    assert log.endswith(CRLF) and log.count(CRLF) == 1
