@@ -11,11 +11,10 @@ import socket
 import subprocess
 import tempfile
 import threading
-import time
 
 import pyte
 
-from harness import CRLF, DATA, QUILLORY
+from harness import CRLF, DATA, QUILLORY, Caller, Door
 
 IAC, DONT, DO, WONT, WILL, SB, SE, NOP = 255, 254, 253, 252, 251, 250, 240, 241
 ECHO, SGA, NAWS = 1, 3, 31
@@ -27,10 +26,11 @@ CLIENT_HELLO = bytes([IAC, DO, ECHO, IAC, DO, SGA, IAC, WILL, NAWS,
 ENTER = b"\r\0"  # Enter as a telnet client sends it
 
 
-class TelnetCaller:
+class TelnetCaller(Caller):
     """The caller's telnet client: takes the door's telnet commands out of
     what arrives (keeping a list of them) and shows the rest on a pyte
-    screen, which answers the cursor-position probe back over the socket."""
+    screen, which answers the cursor-position probe back over the socket.
+    Reading the screen and waiting for text come from the harness's Caller."""
 
     def __init__(self, sock):
         self.sock = sock
@@ -41,6 +41,7 @@ class TelnetCaller:
         self.commands = []          # (command, option) pairs the door sent
         self.lock = threading.Lock()
         self.eof = threading.Event()
+        self.closed = False
         self._state, self._command = "data", None
         self.thread = threading.Thread(target=self._pump, daemon=True)
         self.thread.start()
@@ -53,7 +54,10 @@ class TelnetCaller:
 
     def _pump(self):
         while True:
-            ready, _, _ = select.select([self.sock], [], [], 0.05)
+            try:
+                ready, _, _ = select.select([self.sock], [], [], 0.05)
+            except (OSError, ValueError):  # the test closed the socket
+                return
             if not ready:
                 continue
             try:
@@ -98,37 +102,17 @@ class TelnetCaller:
                 self._state = "data" if b == SE else "sub"
         return bytes(out)
 
-    def text(self):
-        with self.lock:
-            return "\n".join(self.screen.display)
 
-    def row(self, n):
-        with self.lock:
-            return self.screen.display[n - 1]
-
-    def wait_for(self, needle, door, timeout=15.0):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if needle in self.text():
-                return
-            if self.eof.is_set():
-                time.sleep(0.1)  # the last bytes may still be on their way into pyte
-                if needle in self.text():
-                    return
-                break
-            time.sleep(0.02)
-        raise AssertionError(f"timed out waiting for {needle!r}; screen:\n{self.text()}\n"
-                             + door.diagnostics())
-
-
-class Door32Door:
+class Door32Door(Door):
     """The door started the way a BBS starts it for a telnet caller: the
     accepted socket inherited as descriptor `handle`, DOOR32.SYS naming it,
-    no VANTREL_LINE, no terminal (headless)."""
+    no VANTREL_LINE, no terminal (headless). Waiting, diagnostics and the
+    kill come from the harness's Door."""
 
     def __init__(self, folder, conn, door32_lines, files=None):
         """`conn`: the socket the door inherits, or None for none."""
         self.dir = folder
+        self.caller = None
         for f in DATA.iterdir():
             if f.is_file():
                 shutil.copy(f, folder / f.name)
@@ -144,22 +128,6 @@ class Door32Door:
                                      pass_fds=[conn.fileno()] if conn else [],
                                      stdin=subprocess.DEVNULL,
                                      stdout=subprocess.DEVNULL, stderr=self.stderr)
-
-    def wait_exit(self, timeout=15.0):
-        try:
-            return self.proc.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            raise AssertionError("door did not exit; " + self.diagnostics())
-
-    def diagnostics(self):
-        self.stderr.seek(0)
-        err = self.stderr.read().decode("utf-8", "replace")
-        return f"door stderr:\n{err}" if err else ""
-
-    def kill(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
 
 
 def door32_sys(handle, comm_type=2, emulation=1):
@@ -196,14 +164,14 @@ def test_telnet_caller_plays_a_whole_call_over_the_door32_socket(tmp_path):
         drop_mtime = os.stat(tmp_path / "DOOR32.SYS").st_mtime_ns
 
         caller.send(CLIENT_HELLO)
-        caller.wait_for("Select 1, 2, 3, H or Q to Quit:", door, timeout=20)
+        caller.wait_for("Select 1, 2, 3, H or Q to Quit:", timeout=20, door=door)
         # The door offered to echo and to suppress go-ahead, as telnet BBSes do.
         assert (WILL, ECHO) in caller.commands
         assert (WILL, SGA) in caller.commands
 
         # A command in the middle of the caller's typing is no keystroke.
         caller.send(b"1" + bytes([IAC, NOP]) + ENTER)
-        caller.wait_for("on a clear day?", door)
+        caller.wait_for("on a clear day?", timeout=15, door=door)
         # The 255 byte went out doubled and reached the screen as one character.
         assert b"sky\xff\xffon a clear day?" in caller.raw
         assert "What colour is the sky\xa0on a clear day?" in caller.row(9)
@@ -211,16 +179,16 @@ def test_telnet_caller_plays_a_whole_call_over_the_door32_socket(tmp_path):
 
         # CR LF is one Enter too: the LF must not answer the next question.
         caller.send(b"b\r\n")
-        caller.wait_for("Right! Blue it is.", door)
-        caller.wait_for("How many legs", door)
+        caller.wait_for("Right! Blue it is.", timeout=15, door=door)
+        caller.wait_for("How many legs", timeout=15, door=door)
         caller.send(b"c" + bytes([IAC, SB, NAWS, 0, 100, 0, 30, IAC, SE]) + ENTER)
-        caller.wait_for("Right! Eight legs.", door)
-        caller.wait_for("Select 1, 2, 3, H or Q to Quit:", door)
+        caller.wait_for("Right! Eight legs.", timeout=15, door=door)
+        caller.wait_for("Select 1, 2, 3, H or Q to Quit:", timeout=15, door=door)
 
         caller.send(b"q" + ENTER)
-        caller.wait_for("Would you like to see the Top Ten List? [Y/n] >", door)
+        caller.wait_for("Would you like to see the Top Ten List? [Y/n] >", timeout=15, door=door)
         caller.type("n")
-        assert door.wait_exit() == 0
+        assert door.wait_exit(timeout=15) == 0
         assert caller.eof.wait(5), "the door left the connection open"
 
         # Had a command's bytes been taken as typing, the one-character prompts
@@ -243,7 +211,7 @@ def test_a_door32_handle_that_is_not_open_is_logged_for_the_sysop(tmp_path):
     # and no terminal to say so on, so the error log must tell the sysop.
     door = Door32Door(tmp_path, None, door32_sys(handle=77))
     try:
-        assert door.wait_exit() == 0
+        assert door.wait_exit(timeout=15) == 0
     finally:
         door.kill()
     log = (tmp_path / "VANTREL.ERR").read_bytes().decode("cp437")
