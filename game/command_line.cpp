@@ -91,9 +91,7 @@ int DumpCall(const std::string& config) {
   return 1;
 }
 
-}  // namespace
-
-std::optional<int> HandleToolOptions(const std::vector<std::string>& args) {
+std::optional<int> RunToolOption(const std::vector<std::string>& args) {
   if (args.empty()) return std::nullopt;
   const std::string& first = args[0];
   if (first == "--help" || first == "-h") {
@@ -123,6 +121,18 @@ std::optional<int> HandleToolOptions(const std::vector<std::string>& args) {
     return 2;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<int> HandleToolOptions(const std::vector<std::string>& args) {
+  std::optional<int> code = RunToolOption(args);
+  // Output that never arrived (a closed pipe, a full disk) is no success.
+  if (code && *code == 0 && !std::cout.flush()) {
+    std::cerr << "quillory: cannot write to standard output\n";
+    return 1;
+  }
+  return code;
 }
 
 }  // namespace quillory

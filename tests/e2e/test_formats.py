@@ -197,7 +197,7 @@ TYPES = {"PCBOARD.SYS": 1, "USERS.SYS": 2, "CALLINFO.BBS": 4, "CHAIN.TXT": 5,
 @pytest.mark.parametrize("fmt", FORMATS, ids=[f.drop for f in FORMATS])
 def test_dump_call_shows_what_each_reader_took(tmp_path, fmt):
     result = dump_call(tmp_path, fmt)
-    assert result.returncode == 0, result.stderr.decode()
+    assert result.returncode == 0 and result.stdout, (result.returncode, result.stderr)
     call = json.loads(result.stdout)
     assert call["dropFileType"] == TYPES[fmt.drop]
     assert call["userName"] == "JANE DOE"
