@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 PLAYDIR ?= play
 
-.PHONY: all deps build play test unit e2e bench clean
+.PHONY: all deps build play test unit e2e bench screenshots clean
 
 all: build
 
@@ -27,6 +27,17 @@ e2e: build
 	@QUILLORY=$(abspath $(BUILD))/quillory /usr/bin/python3 -m pytest -q tests/e2e
 
 test: unit e2e
+
+# Pictures of the shipped display files for the README, drawn from the files
+# themselves by ansilove, an ANSI art renderer with the PC's font and colours.
+SCREENS := open.dat MENU.DAT 1.DAT 2.DAT 3.DAT H.DAT HELP.DAT Q.DAT
+screenshots:
+	@scripts/install-deps.sh --screens
+	@mkdir -p docs/screens
+	@for f in $(SCREENS); do \
+	  name=$$(echo $$f | tr A-Z a-z); png=docs/screens/$${name%.dat}.png; \
+	  ansilove -q -o $$png data/$$f || exit 1; echo "$$png"; \
+	done
 
 clean:
 	rm -rf $(BUILD) $(PLAYDIR)

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "game/question_check.h"
 #include "game/quillory.h"
 #include "kit/dropfiles/call_json.h"
 #include "kit/kit.h"
@@ -18,32 +19,44 @@ namespace quillory {
 namespace {
 
 const char kUsage[] =
-    "Usage: quillory CONFIG [/IRQ]     play a call for the BBS, as its configuration file says\n"
-    "       quillory LOCAL             play a local test call at this terminal\n"
-    "       quillory --dump-call CONFIG  show what the door reads from CONFIG and its drop file\n"
+    "Usage: quillory CONFIG [/IRQ]       play a call for the BBS, as CONFIG says\n"
+    "       quillory LOCAL               play a local test call at this terminal\n"
+    "       quillory --dump-call CONFIG  show what the door reads from CONFIG and\n"
+    "                                    its drop file, as JSON, opening no line\n"
+    "       quillory --check FILE...     check question files before callers do\n"
     "       quillory --help | --version\n"
     "\n"
+    "--check reads each question file as the quiz does: records of eight lines\n"
+    "(question, four answers, key A to D, right and wrong message), every shown\n"
+    "line short enough for its row. It prints FILE:LINE: problem for each fault\n"
+    "and exits with 1 when it found any.\n"
+    "\n"
     "The configuration file (CR LF or LF line ends):\n"
-    "  line 1  path of the drop file the BBS writes: DOOR.SYS, DOOR32.SYS, USERINFO.DAT,\n"
-    "          PCBOARD.SYS, USERS.SYS, DORINFOx.DEF, CALLINFO.BBS, SFDOORS.DAT, TRIBBS.SYS,\n"
-    "          CHAIN.TXT or GTUSER.BBS; %PCBDRIVE% and %PCBDIR% are replaced from the environment\n"
+    "  line 1  path of the drop file the BBS writes: DOOR.SYS, DOOR32.SYS,\n"
+    "          USERINFO.DAT, PCBOARD.SYS, USERS.SYS, DORINFOx.DEF, CALLINFO.BBS,\n"
+    "          SFDOORS.DAT, TRIBBS.SYS, CHAIN.TXT or GTUSER.BBS; %PCBDRIVE% and\n"
+    "          %PCBDIR% in it are replaced from the environment\n"
     "  line 2  name of the BBS\n"
     "  line 3  sysop's first name\n"
     "  line 4  sysop's last name\n"
     "  line 5  for GTUSER.BBS: the port number\n"
     "  line 6  for GTUSER.BBS: the node number\n"
     "\n"
-    "The line to the caller: port n of the drop file is /dev/ttyS<n-1>, unless VANTREL_LINE says\n"
+    "The line to the caller: port n of the drop file is /dev/ttyS<n-1>, unless\n"
+    "VANTREL_LINE names another:\n"
     "  VANTREL_LINE=/dev/PATH     a serial device or the slave of a pseudo-terminal\n"
     "  VANTREL_LINE=stdio         the door's standard input and output\n"
     "  VANTREL_LINE=fd:N          an inherited descriptor (socket, tty or pipe)\n"
     "  VANTREL_LINE=telnet-fd:N   the same, speaking telnet\n"
-    "A DOOR32.SYS drop file names the line itself (its comm type and handle).\n"
+    "A DOOR32.SYS drop file names the line itself (its comm type and handle),\n"
+    "unless VANTREL_LINE is set. A drop file for a local call uses no line.\n"
     "\n"
-    "Environment: VANTREL_LINE (above), VANTREL_HEADLESS (set: no sysop screen even on a\n"
-    "terminal), IRQ (with /%IRQ% on the command line), PCBDRIVE, PCBDIR, PCBDAT.\n"
-    "Files in the current folder: the display and question files, QUILLOR.BUL (scores),\n"
-    "QUILLOR.BLT and QUILLORG.BLT (the top-ten bulletins), VANTREL.ERR (the error log).\n";
+    "Environment: VANTREL_LINE (above); VANTREL_HEADLESS (set: no sysop screen\n"
+    "even on a terminal); IRQ (with /%IRQ% on the command line); PCBDRIVE, PCBDIR\n"
+    "(in line 1 of CONFIG); PCBDAT (the path of PCBOARD.DAT).\n"
+    "Files in the current folder: the display and question files, QUILLOR.BUL\n"
+    "(scores), QUILLOR.BLT and QUILLORG.BLT (the top-ten bulletins), VANTREL.ERR\n"
+    "(the error log).\n";
 
 int DumpCall(const std::string& config) {
   LinuxSystem system(std::vector<std::string>{config});
@@ -78,9 +91,7 @@ int DumpCall(const std::string& config) {
   return 1;
 }
 
-}  // namespace
-
-std::optional<int> HandleToolOptions(const std::vector<std::string>& args) {
+std::optional<int> RunToolOption(const std::vector<std::string>& args) {
   if (args.empty()) return std::nullopt;
   const std::string& first = args[0];
   if (first == "--help" || first == "-h") {
@@ -98,11 +109,30 @@ std::optional<int> HandleToolOptions(const std::vector<std::string>& args) {
     }
     return DumpCall(args[1]);
   }
+  if (first == "--check") {
+    if (args.size() < 2) {
+      std::cerr << "quillory: --check takes the paths of one or more question files\n";
+      return 2;
+    }
+    return CheckQuestionFiles({args.begin() + 1, args.end()}, std::cout) ? 1 : 0;
+  }
   if (first.rfind("--", 0) == 0) {
     std::cerr << "quillory: unknown option " << first << " (see quillory --help)\n";
     return 2;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<int> HandleToolOptions(const std::vector<std::string>& args) {
+  std::optional<int> code = RunToolOption(args);
+  // Output that never arrived (a closed pipe, a full disk) is no success.
+  if (code && *code == 0 && !std::cout.flush()) {
+    std::cerr << "quillory: cannot write to standard output\n";
+    return 1;
+  }
+  return code;
 }
 
 }  // namespace quillory

@@ -55,6 +55,11 @@ std::string ErrorLogLine(int code, int location, const WallTime& t) {
          "\r\n";
 }
 
+void LogError(Kit& kit, int code, int location) {
+  // The log is shared by every node; each line goes out whole in one append.
+  AppendLocked(ResolvePath(kErrorLog), ErrorLogLine(code, location, kit.io.clock.Now()));
+}
+
 void DoorError(Kit& kit, int code, int location) {
   kit.life.ending = true;
   kit.life.carrierEventArmed = false;
@@ -69,8 +74,7 @@ void DoorError(Kit& kit, int code, int location) {
   s.NewLine();
   s.SetWindow(1, 23);
   WaitForKey(kit, 2);
-  // The log is shared by every node; each line goes out whole in one append.
-  AppendLocked(ResolvePath(kErrorLog), ErrorLogLine(code, location, kit.io.clock.Now()));
+  LogError(kit, code, location);
   // Leave the caller's line as the BBS set it up.
   kit.io.line.Close();
   kit.io.renderer.Present(kit.io.screen);

@@ -22,6 +22,10 @@ const char* ErrorName(int code);
 // The error log line for code and location at time `t`, with its CR LF.
 std::string ErrorLogLine(int code, int location, const WallTime& t);
 
+// Appends the error log line for code and location, now, to "VANTREL.ERR"
+// in one locked write, so that lines from several nodes never mix.
+void LogError(Kit& kit, int code, int location);
+
 // Reports a failure and ends the program (exit code 0). Never returns.
 [[noreturn]] void DoorError(Kit& kit, int code, int location);
 

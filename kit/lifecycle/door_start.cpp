@@ -200,6 +200,9 @@ void DoorStart(Kit& kit) {
     if (!kit.io.line.Open(static_cast<int>(Clamp16(kit.call.comPort)),
                           static_cast<int>(Clamp16(kit.call.irqNumber)), &error)) {
       ErrorScreen(kit, error);
+      // Under a BBS the door often has no terminal to show that on: the log
+      // keeps the trace every other error that ends the door leaves.
+      LogError(kit, kErrDeviceUnavailable, 0);
       Delay(kit, 3);
       throw DoorEnd{0};
     }
