@@ -52,8 +52,15 @@ class TelnetCaller(Caller):
     def type(self, text: str):
         self.send(text.encode("cp437"))
 
+    def hang_up(self):
+        # Stop the reader before the socket closes, so that it never reads
+        # from whatever gets the descriptor number next.
+        self.closed = True
+        self.thread.join()
+        self.sock.close()
+
     def _pump(self):
-        while True:
+        while not self.closed:
             try:
                 ready, _, _ = select.select([self.sock], [], [], 0.05)
             except (OSError, ValueError):  # the test closed the socket
@@ -203,7 +210,7 @@ def test_telnet_caller_plays_a_whole_call_over_the_door32_socket(tmp_path):
     finally:
         if door:
             door.kill()
-        client.close()
+        caller.hang_up()
 
 
 def test_a_door32_handle_that_is_not_open_is_logged_for_the_sysop(tmp_path):
