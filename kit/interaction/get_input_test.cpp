@@ -211,6 +211,13 @@ TEST_F(GetInputTest, AHangUpEndsTheCall) {
   EXPECT_NE(f.screen.RowText(10).find("Carrier lost ..."), std::string::npos);
 }
 
+TEST_F(GetInputTest, AStopRequestEndsEvenALocalCall) {
+  kit.call.localMode = 1;
+  f.system.stop = true;
+  EXPECT_THROW(Input(1, 160, 0, 1), DoorEnd);
+  EXPECT_NE(f.screen.RowText(10).find("Carrier lost ..."), std::string::npos);
+}
+
 TEST(KeyCodeTest, FirstByteLowSecondByteHigh) {
   EXPECT_EQ(KeyCode("A"), 65);
   EXPECT_EQ(KeyCode(std::string(1, '\0') + static_cast<char>(scan::kUp)), 0x4800);

@@ -122,8 +122,11 @@ TEST_F(SysopKeysTest, AltXAndAltNChangeTheFlagOnPcboardCallsOnly) {
 
 TEST_F(SysopKeysTest, F8GivesTheCallerTheFarewellAndEndsTheDoor) {
   kit.call.bbsName = "Test BBS";
+  kit.call.dropFileType = 5;  // nothing to write back
   EXPECT_THROW(SysopKey(kit, Scan(scan::kF8)), DoorEnd);
   EXPECT_NE(f.line.Sent().find("Thank you for using "), std::string::npos);
+  EXPECT_EQ(f.screen.RowText(20).find("Aborting"), std::string::npos);  // not through the trap
+  EXPECT_FALSE(f.line.IsOpen());
 }
 
 // A chat from a menu prompt: the caller has typed "2"; the sysop presses F10

@@ -172,6 +172,18 @@ TEST_F(DoorStartTest, DoorStartOpensTheLineAndArmsTheCarrierEvent) {
   EXPECT_EQ(kit.display.curRow, 1);
 }
 
+TEST_F(DoorStartTest, ALineThatCannotBeOpenedIsShownAndLogged) {
+  dir.Write("DOOR.SYS", DoorSys());
+  dir.Write("DOOR.CFG", Config("DOOR.SYS"));
+  f.line.Close();
+  f.line.FailOpen("no line for COM1");
+  f.system.tail = "DOOR.CFG";
+  EXPECT_THROW(DoorStart(kit), DoorEnd);
+  EXPECT_EQ(f.screen.RowText(20).substr(19, 16), "no line for COM1");
+  EXPECT_TRUE(testing::ErrorBannerShown(f.screen));
+  EXPECT_EQ(dir.Read("VANTREL.ERR").substr(0, 32), "Vantrel: ERROR #  68  in Line 0 ");
+}
+
 TEST_F(DoorStartTest, DoorStartLeavesTheLineAloneOnALocalCall) {
   dir.Write("DOOR.SYS", DoorSys("COM0:"));
   dir.Write("DOOR.CFG", Config("DOOR.SYS"));
