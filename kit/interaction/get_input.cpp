@@ -94,6 +94,9 @@ InputLine::Step InputLine::Pass() {
 
   bool local = kit_.call.localMode != 0;
   if (!local && kit_.io.line.CarrierLost()) CarrierLost(kit_);
+  // A local call has no carrier, but the BBS may still end it (SIGTERM) or
+  // the sysop's terminal go away (SIGHUP): end it the same way.
+  if (local && kit_.io.system.StopRequested()) CarrierLost(kit_);
 
   // The caller's byte first, then the sysop's key. Each is handled on its
   // own, so a key from one side never pushes out a key from the other.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "kit/platform/renderer.h"
+#include "kit/platform/signals.h"
 
 namespace vantrel {
 namespace {
@@ -109,6 +110,10 @@ bool LinuxSystem::RunShell() {
   t.renderer->Resume();
   if (t.rawModes) t.rawModes();
   return pid > 0;
+}
+
+bool LinuxSystem::StopRequested() const {
+  return vantrel::StopRequested();
 }
 
 }  // namespace vantrel
