@@ -68,6 +68,9 @@ void ShowFile(Kit& kit, const std::string& fileName, int pauseAfter) {
         if (kit.input.inputResult == "E" || kit.input.inputResult == "e") break;
         counter = 1;
         ClearScreen(kit, 0);
+        // ANSI.SYS homes the cursor on ESC [2J, a VT100-style terminal
+        // does not: the caller's next page must not start where the prompt was.
+        MoveTo(kit, 1, 1);
       }
     }
   }

@@ -61,17 +61,17 @@ void LinuxClock::WaitUntil(int64_t deadline, unsigned wake) {
   };
   bool wantLine = (wake & kWakeOnLine) != 0;
   bool wantKeyboard = (wake & kWakeOnKeyboard) != 0 && keyboardFd_ >= 0;
-  // A stop request and a dead line are permanent: they end only waits that
-  // watch for them, or a plain sleep would return at once again and again.
-  bool watchHangup = wake & (kWakeOnLine | kWakeOnHangup);
-  if (watchHangup && stopped()) return;
-  if (line_ && ((watchHangup && line_->HangUpSeen()) || (wantLine && line_->HasBufferedInput())))
+  // A plain sleep ignores a stop and a dead line: returning early would
+  // only make its caller spin until the deadline.
+  bool wantHangup = (wake & (kWakeOnLine | kWakeOnHangup)) != 0;
+  if (wantHangup && stopped()) return;
+  if (line_ && wantHangup && (line_->HangUpSeen() || (wantLine && line_->HasBufferedInput())))
     return;
 
   if (beforeSleep_) beforeSleep_();
 
   std::vector<pollfd> fds;
-  if (line_ && watchHangup) line_->AddPollFds(fds, wantLine);
+  if (line_ && wantHangup) line_->AddPollFds(fds, wantLine);
   size_t lineFds = fds.size();
   if (wantKeyboard) fds.push_back({keyboardFd_, POLLIN, 0});
   if (signalFd >= 0) fds.push_back({signalFd, POLLIN, 0});

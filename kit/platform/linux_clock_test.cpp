@@ -116,6 +116,26 @@ TEST_F(LinuxClockTest, RequestedStopReturnsAtOnce) {
   EXPECT_EQ(sleeps, 0);
 }
 
+TEST_F(LinuxClockTest, PlainSleepIgnoresAStopAndADeadLine) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  FdLineOptions o;
+  o.lineSetting = "fd:" + std::to_string(sv[0]);
+  o.stopRequested = [] { return false; };
+  FdLine line(o);
+  std::string error;
+  ASSERT_TRUE(line.Open(1, 0, &error)) << error;
+  clock.SetLine(&line);
+  close(sv[1]);
+  ASSERT_TRUE(line.CarrierLost());
+  stop = true;
+  // Returning early would only make a delay spin until its deadline.
+  EXPECT_GE(Wait(30, kWakeNone), 30);
+  EXPECT_GE(Wait(30, kWakeOnKeyboard), 30);
+  line.Close();
+  close(sv[0]);
+}
+
 TEST_F(LinuxClockTest, KeyboardWakesWhenAskedAndItsPendingKeyFallsDue) {
   Pipe keys;
   int64_t due = 0;

@@ -1,7 +1,5 @@
 #include "kit/platform/linux_system.h"
 
-#include "kit/platform/signals.h"
-
 #include <signal.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -12,6 +10,7 @@
 #include <cstdlib>
 
 #include "kit/platform/renderer.h"
+#include "kit/platform/signals.h"
 
 namespace vantrel {
 namespace {
@@ -113,6 +112,8 @@ bool LinuxSystem::RunShell() {
   return pid > 0;
 }
 
-bool LinuxSystem::StopRequested() const { return vantrel::StopRequested(); }
+bool LinuxSystem::StopRequested() const {
+  return vantrel::StopRequested();
+}
 
 }  // namespace vantrel

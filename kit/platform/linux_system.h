@@ -40,6 +40,7 @@ class LinuxSystem : public System {
   // Major and minor version of the kernel, the major at least 3 (a DOS
   // version check must pass).
   std::pair<int, int> Version() const override;
+  // A SIGHUP, SIGTERM or SIGINT has arrived (signals.h).
   bool StopRequested() const override;
 
   void SetShellTerminal(ShellTerminal terminal) { terminal_ = std::move(terminal); }

@@ -19,8 +19,8 @@ class System {
   virtual bool RunShell() = 0;
   // Major and minor version of the operating system.
   virtual std::pair<int, int> Version() const = 0;
-  // True once the program has been asked to stop (SIGHUP, SIGTERM, SIGINT):
-  // the call ends as if the carrier had dropped, also in a local call.
+  // True once the program was asked to end (the BBS's SIGTERM, a SIGHUP of
+  // the sysop's terminal). A remote call learns it as a lost carrier.
   virtual bool StopRequested() const { return false; }
 };
 

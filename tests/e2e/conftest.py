@@ -1,19 +1,27 @@
 import pytest
 
-from harness import Caller
+from harness import Caller, Door, door_sys
 
 
 @pytest.fixture
 def caller():
     c = Caller()
     yield c
-    if not c.closed:
-        c.hang_up()
+    c.hang_up()
 
 
 @pytest.fixture
-def door_cleanup():
+def start(tmp_path, caller):
+    """Starts the door in the test's folder with the caller on its line and
+    a DOOR.SYS for 60 minutes, unless told otherwise; ends it afterwards."""
     doors = []
-    yield doors
+
+    def start_door(**kw):
+        kw.setdefault("drop_text", door_sys())
+        door = Door(tmp_path, kw.pop("caller", caller), **kw)
+        doors.append(door)
+        return door
+
+    yield start_door
     for d in doors:
         d.kill()

@@ -1,9 +1,15 @@
-"""Runs the real door on a pseudo-terminal and reads the caller's screen
-through pyte, an independent terminal emulator. The test holds the master
-side of the pty as the caller's terminal; the door's line is the slave."""
+"""Runs the real door and reads both screens through independent terminals.
 
+The caller's terminal is a pseudo-terminal whose master the test holds; what
+arrives there feeds pyte, a terminal emulator. The door's line is the slave
+(VANTREL_LINE). The sysop's terminal, when a test wants one, is a window of
+a private tmux server, 80x25, read with capture-pane and driven with
+send-keys. Every wait has a deadline; a failed wait prints both screens."""
+
+import itertools
 import os
 import pathlib
+import re
 import select
 import shutil
 import signal
@@ -17,8 +23,10 @@ import pyte
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 DATA = ROOT / "data"
 QUILLORY = os.environ.get("QUILLORY", str(ROOT / "build" / "quillory"))
+FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 
 CRLF = "\r\n"
+OLD_MTIME = 946684800  # 2000-01-01: a drop file written back gets a newer time
 
 
 def door_sys(name="Jane Doe", minutes=60, port="COM1:", speed="38400", graphics="GR",
@@ -43,6 +51,47 @@ def door_sys(name="Jane Doe", minutes=60, port="COM1:", speed="38400", graphics=
     return CRLF.join(lines) + CRLF
 
 
+QUESTIONS = [
+    "What colour is the sky on a clear day?", "A) Green", "B) Blue", "C) Red", "D) Black", "B",
+    "`Right!` Blue it is.", "Sorry! The answer was B) Blue.",
+    "How many legs has a spider?", "A) Six", "B) Ten", "C) Eight", "D) Four", "C",
+    "`Right!` Eight legs.", "Sorry! The answer was C) Eight.",
+]
+
+
+def questions(lines=QUESTIONS, name="quest1.dat"):
+    """A small question file: two records unless told otherwise."""
+    return {name: (CRLF.join(lines) + CRLF).encode("cp437")}
+
+
+def centre_column(text):
+    """Where the door starts a centred line of this many characters."""
+    room = 80 - len(text)
+    return room // 2 if room > 1 else 1
+
+
+def lines_of(data: bytes):
+    text = data.decode("cp437")
+    assert text.endswith(CRLF)
+    return text[:-2].split(CRLF)
+
+
+def wait_until(condition, timeout, what, report=lambda: "", gone=lambda: False):
+    """Polls `condition` until it holds or the deadline passes. Once `gone`
+    holds (the door has exited), only a short grace remains for what is
+    still on its way."""
+    deadline = time.monotonic() + timeout
+    while True:
+        if condition():
+            return
+        now = time.monotonic()
+        if now >= deadline:
+            raise AssertionError(f"timed out after {timeout} s waiting for {what}\n{report()}")
+        if gone():
+            deadline = min(deadline, now + 0.5)
+        time.sleep(0.02)
+
+
 class Caller:
     """The caller's terminal: a pty master whose output feeds a pyte screen.
     Answers the cursor-position request the way a terminal does, unless told
@@ -53,10 +102,10 @@ class Caller:
         self.slave_path = os.ttyname(self.slave)
         self.screen = pyte.Screen(cols, rows)
         self.stream = pyte.Stream(self.screen)
-        self.answer_probe = answer_probe
         self.raw = bytearray()
         self.lock = threading.Lock()
         self.closed = False
+        self.door = None  # set by Door, for the reports of failed waits
         if answer_probe:
             self.screen.write_process_input = self._reply
         else:
@@ -90,22 +139,16 @@ class Caller:
                 # NUL bytes follow every display-file line; a terminal shows nothing for them.
                 self.stream.feed(data.replace(b"\0", b"").decode("cp437"))
 
-    def release_slave(self):
-        # The test keeps its own copy of the slave open: with no slave open at
-        # all, reading the master fails, and the door opens the slave by path.
-        pass
-
-    def type(self, text, delay=0.0):
-        for ch in text:
-            os.write(self.master, ch.encode("cp437"))
-            if delay:
-                time.sleep(delay)
+    def type(self, text):
+        os.write(self.master, text.encode("cp437"))
 
     def hang_up(self):
-        # Stop the reader first: once closed, the descriptor numbers go to the
-        # next test's terminal, which the old reader must never read from.
+        """Closes the caller's side of the line, as a modem drops the carrier.
+        The test's own copy of the slave goes too, so the door's is the last."""
+        if self.closed:
+            return
         self.closed = True
-        self.thread.join()
+        self.thread.join(timeout=1)
         os.close(self.master)
         os.close(self.slave)
 
@@ -127,85 +170,272 @@ class Caller:
             ch = self.screen.buffer[row - 1][col - 1]
             return ch.fg, ch.bold
 
-    def wait_for(self, needle, timeout=10.0, door=None):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if needle in self.text():
-                return
-            if door is not None and door.proc.poll() is not None and needle not in self.text():
-                time.sleep(0.2)
-                if needle in self.text():
-                    return
-                break
-            time.sleep(0.02)
-        raise AssertionError(f"timed out waiting for {needle!r}; screen:\n{self.text()}\n"
-                             + (door.diagnostics() if door else ""))
+    def find(self, needle):
+        """(row, column), 1-based, of the first place the text shows, or None."""
+        with self.lock:
+            for r, line in enumerate(self.screen.display, 1):
+                c = line.find(needle)
+                if c >= 0:
+                    return r, c + 1
+        return None
 
-    def wait_raw(self, needle: bytes, timeout=10.0):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            with self.lock:
-                if needle in self.raw:
-                    return
-            time.sleep(0.02)
-        raise AssertionError(f"timed out waiting for raw {needle!r}")
+    def mark(self):
+        """A point in what the caller received, for waits on what comes after."""
+        with self.lock:
+            return len(self.raw)
+
+    def received_since(self, mark):
+        with self.lock:
+            return bytes(self.raw[mark:])
+
+    def report(self):
+        if self.door is not None:
+            return self.door.report()
+        return f"caller's screen:\n{self.text()}"
+
+    def _door_gone(self):
+        return self.door is not None and self.door.exited()
+
+    def wait_for(self, needle, timeout=10.0):
+        """Waits until the text shows on the caller's screen."""
+        wait_until(lambda: needle in self.text(), timeout, f"{needle!r} on the caller's screen",
+                   self.report, self._door_gone)
+
+    def wait_row(self, n, text, timeout=10.0):
+        """Waits until row n holds just this text, blanks aside."""
+        wait_until(lambda: self.row(n).strip() == text.strip(), timeout,
+                   f"{text!r} alone on the caller's row {n}", self.report, self._door_gone)
+
+    def wait_after(self, mark, needle: bytes, timeout=10.0):
+        """Waits until the bytes arrive after `mark`."""
+        wait_until(lambda: needle in self.received_since(mark), timeout,
+                   f"{needle!r} on the line", self.report, self._door_gone)
+
+
+_sockets = itertools.count()
+
+COLOURS = ["black", "red", "green", "brown", "blue", "magenta", "cyan", "white"]
+SGR_OR_CHAR = re.compile(r"\x1b\[([0-9;]*)m|\x1b\[[0-9;?]*[A-Za-z]|(.)")
+
+TMUX_CONF = """\
+set -g remain-on-exit on
+set -g status off
+set -g default-terminal tmux-256color
+"""
+
+
+def _zombie(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except OSError:
+        return False
+
+
+class Sysop:
+    """The sysop's terminal: the one 80x25 window of a private tmux server,
+    running the door."""
+
+    def __init__(self, command, env, cwd):
+        self.work = pathlib.Path(tempfile.mkdtemp(prefix="quillory-tmux-"))
+        conf = self.work / "tmux.conf"
+        conf.write_text(TMUX_CONF)
+        self.socket = f"quillory-e2e-{os.getpid()}-{next(_sockets)}"
+        self.tmux_env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        self.tmux_env.pop("TMUX", None)
+        assignments = [f"{k}={v}" for k, v in env.items()]
+        self._tmux("-f", str(conf), "new-session", "-d", "-x", "80", "-y", "25", "-s", "door",
+                   "-c", str(cwd), "--", "env", "-u", "VANTREL_HEADLESS", *assignments, *command)
+        self.pid = int(self._tmux("display-message", "-p", "-t", "door", "#{pane_pid}"))
+        self.server_pid = int(self._tmux("display-message", "-p", "#{pid}"))
+        self.report = lambda: f"sysop's screen:\n{self.text()}"
+
+    def _tmux(self, *args):
+        done = subprocess.run(["tmux", "-u", "-L", self.socket, *args], env=self.tmux_env,
+                              capture_output=True, text=True, timeout=10)
+        if done.returncode != 0:
+            raise AssertionError(f"tmux {' '.join(args)} failed: {done.stderr}")
+        return done.stdout.strip("\n")
+
+    def cells(self):
+        """The window's rows as lists of (character, foreground, background,
+        bright), read from the colour codes of capture-pane -e."""
+        dump = self._tmux("capture-pane", "-p", "-e", "-N", "-t", "door")
+        fg, bg, bright_fg, bold = "default", "default", False, False
+        rows = []
+        # Each row goes on with the attributes the row before it ended in.
+        for line in dump.split("\n")[:25]:
+            row = []
+            for m in SGR_OR_CHAR.finditer(line):
+                if m.group(2) is not None:
+                    row.append((m.group(2), fg, bg, bright_fg or bold))
+                    continue
+                for code in [int(c) for c in m.group(1).split(";") if c] or [0]:
+                    if code == 0:
+                        fg, bg, bright_fg, bold = "default", "default", False, False
+                    elif code in (1, 22):
+                        bold = code == 1
+                    elif 30 <= code <= 37 or 90 <= code <= 97:
+                        fg, bright_fg = COLOURS[code % 10], code >= 90
+                    elif code == 39:
+                        fg, bright_fg = "default", False
+                    elif 40 <= code <= 47 or 100 <= code <= 107:
+                        bg = COLOURS[code % 10]
+                    elif code == 49:
+                        bg = "default"
+            rows.append(row)
+        return rows
+
+    def text(self):
+        return "\n".join(self.rows())
+
+    def rows(self):
+        dump = self._tmux("capture-pane", "-p", "-N", "-t", "door").split("\n")
+        return (dump + [""] * 25)[:25]
+
+    def row(self, n):
+        return self.rows()[n - 1]
+
+    def colour_at(self, row, col):
+        """(foreground, background, bright) of a cell; yellow is bright brown."""
+        return self.cells()[row - 1][col - 1][1:]
+
+    def wait_for(self, needle, timeout=10.0):
+        """Waits until the text shows on the sysop's screen."""
+        wait_until(lambda: needle in self.text(), timeout, f"{needle!r} on the sysop's screen",
+                   self.report)
+
+    def keys(self, *keys):
+        """Keys as tmux names them (F10, Escape, Home, Up) or literal text."""
+        self._tmux("send-keys", "-t", "door", *keys)
+
+    def type(self, text):
+        self._tmux("send-keys", "-t", "door", "-l", text)
+
+    def _ending(self):
+        # The pane may read as dead (its terminal closed) a moment before
+        # tmux has collected the exit status.
+        return self._tmux("display-message", "-p", "-t", "door",
+                          "#{pane_dead} #{pane_dead_status} #{pane_dead_signal}").split(" ")
+
+    def dead(self):
+        dead, status, sig = self._ending()
+        if dead == "1" and status == sig == "" and _zombie(self.pid):
+            # Now and then tmux misses the SIGCHLD of a pane's process and
+            # leaves it unreaped; remind the server.
+            os.kill(self.server_pid, signal.SIGCHLD)
+        return dead == "1" and (status != "" or sig != "")
+
+    def exit_status(self):
+        """The exit code, or minus the signal that ended the door."""
+        _, status, sig = self._ending()
+        return int(status) if status else -int(sig)
+
+    def close(self):
+        try:
+            self._tmux("kill-server")
+        except (AssertionError, subprocess.TimeoutExpired):
+            pass
+        shutil.rmtree(self.work, ignore_errors=True)
 
 
 class Door:
     """The door in a temporary folder holding copies of the shipped data, a
-    configuration file and a drop file."""
+    configuration file and a drop file. Without `sysop` it runs headless;
+    with it, inside tmux, whose window is the sysop's terminal."""
 
-    def __init__(self, tmp_path, caller, drop="DOOR.SYS", drop_text=None, config=None,
-                 env=None, args=None, data=True, faketime=None, files=None):
+    def __init__(self, tmp_path, caller=None, drop="DOOR.SYS", drop_text=None, config=None,
+                 env=None, args=None, data=True, faketime=None, files=None, missing=(),
+                 sysop=False):
         self.dir = pathlib.Path(tmp_path)
         if data:
             for f in DATA.iterdir():
-                if f.is_file():
+                if f.is_file() and f.name not in missing:
                     shutil.copy(f, self.dir / f.name)
         for name, content in (files or {}).items():
             (self.dir / name).write_bytes(content)
+        self.drop = drop
         if drop_text is not None:
             (self.dir / drop).write_bytes(drop_text.encode("cp437"))
+            os.utime(self.dir / drop, (OLD_MTIME, OLD_MTIME))
         if config is None:
             config = [drop, "Vantrel Test BBS", "Sam", "Sysop"]
         (self.dir / "door.cfg").write_bytes((CRLF.join(config) + CRLF).encode("cp437"))
         self.caller = caller
-        full_env = dict(os.environ)
-        full_env.update({"VANTREL_LINE": caller.slave_path, "TERM": "xterm"})
-        full_env.pop("VANTREL_HEADLESS", None)
-        if env:
-            full_env.update(env)
-        cmd = [QUILLORY] + (args if args is not None else ["door.cfg"])
+        self.sysop = None
+        self.proc = None
+        door_env = {"LANG": "C.UTF-8", "SHELL": "/bin/sh"}
+        if caller is not None:
+            door_env["VANTREL_LINE"] = caller.slave_path
+            caller.door = self
         if faketime:
-            full_env["LD_PRELOAD"] = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
-            full_env["FAKETIME"] = faketime
-            full_env["FAKETIME_NO_CACHE"] = "1"
+            door_env.update(LD_PRELOAD=FAKETIME_LIB, FAKETIME=faketime, FAKETIME_NO_CACHE="1")
+        door_env.update(env or {})
+        cmd = [QUILLORY] + (args if args is not None else ["door.cfg"])
+        self.started = time.monotonic()
         self.stderr = tempfile.TemporaryFile()
-        self.proc = subprocess.Popen(cmd, cwd=self.dir, env=full_env, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL, stderr=self.stderr)
-        caller.release_slave()
+        if sysop:
+            self.sysop = Sysop(cmd, door_env, self.dir)
+            self.sysop.report = self.report
+            self.pid = self.sysop.pid
+        else:
+            full_env = dict(os.environ, TERM="xterm", **door_env)
+            full_env.pop("VANTREL_HEADLESS", None)
+            self.proc = subprocess.Popen(cmd, cwd=self.dir, env=full_env,
+                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                         stderr=self.stderr)
+            self.pid = self.proc.pid
 
     def file(self, name):
         return (self.dir / name).read_bytes()
 
-    def wait_exit(self, timeout=10.0):
-        try:
-            return self.proc.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            raise AssertionError("door did not exit; " + self.diagnostics())
+    def written_back(self):
+        """The drop file's lines, after checking the door wrote it anew."""
+        path = self.dir / self.drop
+        assert path.stat().st_mtime > OLD_MTIME, f"{self.drop} was not written back"
+        return lines_of(path.read_bytes())
 
-    def diagnostics(self):
+    def untouched(self):
+        return (self.dir / self.drop).stat().st_mtime == OLD_MTIME
+
+    def exited(self):
+        if self.sysop:
+            return self.sysop.dead()
+        return self.proc.poll() is not None
+
+    def exit_status(self):
+        return self.sysop.exit_status() if self.sysop else self.proc.returncode
+
+    def wait_exit(self, timeout=10.0):
+        wait_until(self.exited, timeout, "the door to exit", self.report)
+        return self.exit_status()
+
+    def signal(self, sig):
+        os.kill(self.pid, sig)
+
+    def report(self):
+        parts = []
+        if self.caller is not None:
+            parts.append(f"caller's screen:\n{self.caller.text()}")
+        if self.sysop is not None:
+            try:
+                parts.append(f"sysop's screen:\n{self.sysop.text()}")
+            except AssertionError as e:
+                parts.append(f"sysop's screen unreadable: {e}")
         self.stderr.seek(0)
         err = self.stderr.read().decode("utf-8", "replace")
-        return f"door stderr:\n{err}" if err else ""
+        if err:
+            parts.append(f"door stderr:\n{err}")
+        return "\n".join(parts)
 
     def kill(self):
-        if self.proc.poll() is None:
+        if self.sysop:
+            try:
+                if not self.sysop.dead():
+                    os.kill(self.pid, signal.SIGKILL)
+            except (AssertionError, ProcessLookupError):
+                pass
+            self.sysop.close()
+        elif self.proc.poll() is None:
             self.proc.send_signal(signal.SIGKILL)
             self.proc.wait()
-
-
-def lines_of(data: bytes):
-    text = data.decode("cp437")
-    assert text.endswith(CRLF)
-    return text[:-2].split(CRLF)

@@ -1,0 +1,117 @@
+"""The sysop's keys while a caller is on: the door runs in an 80x25 tmux
+window (the sysop's terminal) with its line on the caller's pty."""
+
+import datetime
+import time
+
+from harness import centre_column, wait_until
+
+MENU = "Select 1, 2, 3, H or Q to Quit: "
+PRESS_ENTER = "Press <ENTER> to Continue"
+# The door's clock starts a few seconds before a full minute, so a chat of
+# a few seconds runs into the next one.
+START = datetime.datetime(2026, 3, 14, 14, 4, 52)
+BLACK_ON_GREY = ("black", "white", False)
+
+
+def minutes_left(sysop):
+    return int(sysop.row(25)[69:73])
+
+
+def chat_minute(text, screen):
+    """The hh:mm after the chat notice, as minutes of the day."""
+    where = screen.find(text)
+    hh, mm = screen[where + len(text):where + len(text) + 5].split(":")
+    return int(hh) * 60 + int(mm)
+
+
+def test_chat_gives_the_time_back_and_the_menu_returns_as_it_was(start, caller):
+    door = start(sysop=True, faketime="@" + START.strftime("%Y-%m-%d %H:%M:%S"))
+    sysop = door.sysop
+    caller.wait_for(MENU.rstrip(), timeout=15)
+    sysop.wait_for(MENU.rstrip())
+    caller.type("q")  # half an answer: no Enter yet
+    sysop.wait_for(MENU + "q")
+
+    sysop.keys("F10")
+    caller.wait_for("Sysop CHAT active at ")
+    sysop.wait_for("Sysop CHAT active at ")
+    began = chat_minute("Sysop CHAT active at ", caller.text())
+    assert caller.row(1).startswith("Sysop CHAT active at ")
+    assert sysop.row(1).startswith("Sysop CHAT active at ")
+    sysop.type("hello caller")
+    sysop.keys("Enter")
+    caller.wait_for("hello caller")
+    caller.type("hi sysop\r")
+    sysop.wait_for("hi sysop")
+    for screen in (caller.text(), sysop.text()):
+        rows = screen.split("\n")
+        assert rows[2].startswith("hello caller") and rows[3].startswith("hi sysop")
+    assert caller.colour_at(3, 1) == ("green", True)
+    assert sysop.colour_at(4, 1) == ("green", "black", True)
+
+    # Chat on into the next minute of the door's clock.
+    next_minute = datetime.datetime.combine(START.date(), datetime.time()) + \
+        datetime.timedelta(minutes=began + 1, seconds=1)
+    time.sleep(max(0.0, (next_minute - START).total_seconds() - (time.monotonic() - door.started)))
+    sysop.keys("Escape")
+    caller.wait_for("Sysop CHAT ended at ")
+    sysop.wait_for("Sysop CHAT ended at ")
+    ended = chat_minute("Sysop CHAT ended at ", caller.text())
+    assert ended > began
+    caller.wait_row(23, PRESS_ENTER)
+    # The minutes of the chat do not count: as many minutes left as at the
+    # start of the door, one for each minute it has run, and the chat's back.
+    in_door = ended - (START.hour * 60 + START.minute)
+    assert minutes_left(sysop) == 60 - in_door + (ended - began)
+
+    caller.type("x")
+    caller.wait_for(MENU + "q")
+    sysop.wait_for(MENU + "q")
+    assert caller.cursor() == (19, 37)  # behind the half answer
+    assert "CHAT" not in caller.text() + sysop.text()
+    assert caller.row(19) == sysop.row(19)
+
+    left = minutes_left(sysop)
+    sysop.keys("Up")
+    wait_until(lambda: minutes_left(sysop) == left + 5, 5, "5 more minutes", door.report)
+
+    caller.type("\r")  # the half answer was Q
+    caller.wait_for("Would you like to see the Top Ten List? [Y/n] >", timeout=15)
+    caller.type("n")
+    assert door.wait_exit() == 0
+    assert int(door.written_back()[18]) == left + 5
+
+
+def test_display_off_and_on_then_end_the_call(start, caller):
+    door = start(sysop=True)
+    sysop = door.sysop
+    caller.wait_for(MENU.rstrip(), timeout=15)
+    sysop.wait_for(MENU.rstrip())
+
+    sysop.keys("F9")
+    wait_until(lambda: sysop.text().strip() == "", 5, "a blank sysop screen", door.report)
+    mark = caller.mark()
+    caller.type("x\r")  # no such choice: the menu again, for the caller only
+    caller.wait_after(mark, b"Select")
+    caller.wait_for(MENU.rstrip())
+    assert sysop.text().strip() == ""
+
+    sysop.keys("F9")
+    sysop.wait_for("HOME=Help")
+    rows = sysop.rows()
+    assert all(r.strip() == "" for r in rows[:23])
+    assert rows[23].startswith("1 (38400E) Jane Doe ")
+    for row in (24, 25):
+        assert sysop.colour_at(row, 40) == BLACK_ON_GREY
+    caller.type("x\r")
+    sysop.wait_for(MENU.rstrip())  # output reaches the sysop again
+
+    sysop.keys("F8")
+    farewell = "Thank you for using QUILLORY"
+    reloads = "Please wait while Vantrel Test BBS reloads."
+    caller.wait_for(reloads)
+    assert door.wait_exit() == 0
+    assert caller.find(farewell)[1] == centre_column(farewell)
+    assert caller.find(reloads)[1] == centre_column(reloads)
+    assert 58 <= int(door.written_back()[18]) <= 60
