@@ -5,5 +5,6 @@
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return vantrel::fuzzing::FuzzDropFile(data, size, "CALLINFO.BBS", vantrel::ReadCallInfo, vantrel::WriteCallInfo);
+  return vantrel::fuzzing::FuzzDropFile(data, size, "CALLINFO.BBS", vantrel::ReadCallInfo,
+                                        vantrel::WriteCallInfo);
 }

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <initializer_list>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -115,7 +115,9 @@ inline bool InsideFolder(std::string_view path) {
 }
 
 // 14:05 on 20 December 2026, and no environment.
-inline DropContext FixedContext() { return DropContext{WallTime{2026, 12, 20, 14, 5, 0, 0}}; }
+inline DropContext FixedContext() {
+  return DropContext{WallTime{2026, 12, 20, 14, 5, 0, 0}};
+}
 
 // What start-up does between reading and writing back when no minute passed.
 inline void AsStartUpWould(CallState& call) {
@@ -138,8 +140,8 @@ inline std::vector<std::string> LinesWithout(const std::string& text,
 // the door itself would take. Lines in `lossy` are converted on the way in
 // a way that a malformed value does not survive (a short date), so they may
 // change again.
-inline void ReadAndWriteBack(const std::string& dropFilePath, DropReaderFn read,
-                             DropWriterFn write, const std::string& writtenName,
+inline void ReadAndWriteBack(const std::string& dropFilePath, DropReaderFn read, DropWriterFn write,
+                             const std::string& writtenName,
                              std::initializer_list<int> lossy = {}) {
   CallState call;
   call.dropFilePath = dropFilePath;
@@ -189,7 +191,8 @@ inline int FuzzPcboardFiles(const uint8_t* data, size_t size, const std::vector<
 // The whole input as the drop file `name` (written and read back under that
 // name), for the formats that are one file.
 inline int FuzzDropFile(const uint8_t* data, size_t size, const std::string& name,
-                        DropReaderFn read, DropWriterFn write, std::initializer_list<int> lossy = {}) {
+                        DropReaderFn read, DropWriterFn write,
+                        std::initializer_list<int> lossy = {}) {
   std::string path = PutFile(name, std::string_view(reinterpret_cast<const char*>(data), size));
   ReadAndWriteBack(path, read, write, name, lossy);
   return 0;
