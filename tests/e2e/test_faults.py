@@ -97,6 +97,19 @@ def ends_within(door, seconds):
     return door.wait_exit(timeout=seconds)
 
 
+ONE_QUESTION = {"quest1.dat": CRLF.join([
+    "Which letter comes first?", "A) A", "B) B", "C) C", "D) D", "A", "Right!", "Wrong!",
+]).encode("cp437") + CRLF.encode()}
+
+
+def score_ten(caller, door):
+    """From the menu, one right answer and back: a score the list takes."""
+    caller.type("1\r")
+    caller.wait_for(QUESTION, timeout=20, door=door)
+    caller.type("a\r")
+    to_menu(caller, door)
+
+
 def test_file_size_limit_during_the_top_ten_keeps_the_old_files(tmp_path, caller,
                                                                   door_cleanup):
     door = start(tmp_path, caller, door_cleanup)
@@ -106,13 +119,15 @@ def test_file_size_limit_during_the_top_ten_keeps_the_old_files(tmp_path, caller
 
     second = Caller()
     try:
-        door = start(tmp_path, second, door_cleanup)
+        door = start(tmp_path, second, door_cleanup, files=ONE_QUESTION)
         to_menu(second, door)
+        score_ten(second, door)
         # Room for the error log's line and nothing as large as a bulletin.
         limit_file_size(door, 200)
         second.type("q\r")
         # Killed by SIGXFSZ, the door would end with -25 and no log line.
         assert ends_within(door, 20) == 0, door.diagnostics()
+        assert TOP_TEN not in second.text()
     finally:
         hang_up(second)
     assert files_of(tmp_path, SHARED) == before
@@ -120,6 +135,56 @@ def test_file_size_limit_during_the_top_ten_keeps_the_old_files(tmp_path, caller
     # The error path writes nothing back: DOOR.SYS is as the BBS wrote it.
     assert door.file("DOOR.SYS") == door_sys().encode("cp437")
     assert left_over(tmp_path) == []
+
+
+@pytest.fixture
+def small_disk(tmp_path):
+    """A folder on a disk of its own, 512 KiB of memory; a skip where this
+    machine cannot mount one."""
+    folder = tmp_path / "disk"
+    folder.mkdir()
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=512k", "tmpfs", str(folder)],
+                             capture_output=True)
+    if mounted.returncode != 0:
+        pytest.skip("cannot mount a small disk here: " + mounted.stderr.decode().strip())
+    yield folder
+    subprocess.run(["umount", "-l", str(folder)], check=True)
+
+
+def fill(folder):
+    """Writes a file until the disk has no room left."""
+    fd = os.open(folder / "FILLER", os.O_WRONLY | os.O_CREAT)
+    try:
+        while os.write(fd, b"\0" * 4096):
+            pass
+    except OSError:
+        pass
+    finally:
+        os.close(fd)
+
+
+def test_full_disk_during_the_top_ten_keeps_the_old_files(small_disk, caller, door_cleanup):
+    door = start(small_disk, caller, door_cleanup)
+    to_menu(caller, door)
+    quit_call(caller, door)
+    hang_up(caller)
+    before = files_of(small_disk, SHARED)
+
+    second = Caller()
+    try:
+        door = start(small_disk, second, door_cleanup, files=ONE_QUESTION)
+        to_menu(second, door)
+        score_ten(second, door)
+        fill(small_disk)
+        second.type("q\r")
+        assert ends_within(door, 20) == 0, door.diagnostics()
+        assert TOP_TEN not in second.text()  # the update failed: no list to offer
+    finally:
+        hang_up(second)
+    assert files_of(small_disk, SHARED) == before
+    # No room for the log's line either: no half of it.
+    assert error_log(small_disk) == ""
+    assert left_over(small_disk) == []
 
 
 def test_file_size_limit_at_the_write_back_keeps_the_old_drop_file(tmp_path, caller,
