@@ -1,9 +1,16 @@
-# The doors into the project: make play, make test, make bench.
+# The doors into the project: make play, make test, make bench, make fuzz.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PLAYDIR ?= play
+# The unit tests and the fuzz targets under AddressSanitizer and
+# UndefinedBehaviorSanitizer (clang); `make fuzz` fuzzes in its own folder.
+SAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+SAN_OPTIONS = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1 \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: all deps build play test unit e2e bench screenshots clean
+.PHONY: all deps build play test unit e2e sanitize fuzz bench screenshots clean
 
 all: build
 
@@ -26,7 +33,25 @@ unit: build
 e2e: build
 	@QUILLORY=$(abspath $(BUILD))/quillory /usr/bin/python3 -m pytest -q tests/e2e
 
-test: unit e2e
+# Any sanitizer report fails the run; each fuzz target replays its seeds, so
+# an input that once failed stays fixed.
+sanitize:
+	@scripts/install-deps.sh --fuzz
+	@CXX=clang++ cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVANTREL_SANITIZE=ON \
+		-DVANTREL_FUZZ=ON >/dev/null
+	@cmake --build $(SAN_BUILD) -j $(JOBS)
+	@$(SAN_OPTIONS) $(SAN_BUILD)/vantrel_tests --gtest_brief=1
+	@$(SAN_OPTIONS) tests/fuzz/run.sh replay $(SAN_BUILD)
+
+test: unit e2e sanitize
+
+# Every fuzz target for FUZZ_SECONDS, JOBS of them at a time.
+fuzz:
+	@scripts/install-deps.sh --fuzz
+	@CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_FUZZ=ON \
+		-DVANTREL_TESTS=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@JOBS=$(JOBS) tests/fuzz/run.sh fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 # Pictures of the shipped display files for the README, drawn from the files
 # themselves by ansilove, an ANSI art renderer with the PC's font and colours.
@@ -40,4 +65,4 @@ screenshots:
 	done
 
 clean:
-	rm -rf $(BUILD) $(PLAYDIR)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(PLAYDIR)

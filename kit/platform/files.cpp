@@ -124,7 +124,12 @@ bool ReadWholeFile(const std::string& path, std::string* content, int* err) {
 int ReplaceFile(const std::string& path, const std::string& content) {
   mode_t mode = 0644;
   struct stat st;
-  if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  if (::stat(path.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+    // A read-only file stays as it is, as DOS's read-only attribute kept it:
+    // the rename below would replace it all the same, even for root.
+    if ((mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0) return EACCES;
+  }
   struct timespec ts;
   ::clock_gettime(CLOCK_MONOTONIC, &ts);
   char suffix[64];
@@ -158,12 +163,21 @@ int AppendLocked(const std::string& path, const std::string& content) {
   if (fd < 0) return errno;
   while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
   }
+  struct stat st;
+  off_t before = ::fstat(fd, &st) == 0 ? st.st_size : -1;
   int err = WriteAll(fd, content.data(), content.size());
+  // A full disk or the file-size limit can cut the write short: take the
+  // part back off, so the file never ends in half a line.
+  if (err != 0 && before >= 0) {
+    [[maybe_unused]] int cut = ::ftruncate(fd, before);
+  }
   if (::close(fd) != 0 && err == 0) err = errno;
   return err;
 }
 
-bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool RemoveFile(const std::string& path) {
+  return ::unlink(path.c_str()) == 0;
+}
 
 FileLock::FileLock(const std::string& lockPath, int timeoutMs) {
   int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);

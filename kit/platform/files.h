@@ -26,7 +26,9 @@ bool ReadWholeFile(const std::string& path, std::string* content, int* err);
 
 // Replaces the file with `content`: writes a new file beside it, flushes it to
 // disk and renames it over the old one, so a reader sees the old file or the
-// new one, never a part. Keeps the old file's permissions. Returns 0 or errno.
+// new one, never a part. Keeps the old file's permissions; a file that is
+// read-only (no write permission for anyone, or none for this process) is
+// not replaced: EACCES. Returns 0 or errno.
 int ReplaceFile(const std::string& path, const std::string& content);
 
 // Writes `content` into the file at `offset` without truncating it (binary
@@ -34,7 +36,8 @@ int ReplaceFile(const std::string& path, const std::string& content);
 int WriteAt(const std::string& path, off_t offset, const std::string& content);
 
 // Appends to the file (created when missing) under an exclusive lock, in one
-// write, so lines from several processes never interleave. Returns 0 or errno.
+// write, so lines from several processes never interleave; a write that
+// fails part-way is taken back off. Returns 0 or errno.
 int AppendLocked(const std::string& path, const std::string& content);
 
 bool RemoveFile(const std::string& path);

@@ -63,6 +63,10 @@ void InstallSignalHandlers() {
     g_pipeWrite.store(fds[1]);
   }
   IgnoreSigpipe();
+  // A file-size limit (ulimit -f) would otherwise kill the door in the middle
+  // of a write; ignored, the write fails with EFBIG and reaches the error trap
+  // like a full disk, with the old file still whole.
+  ::signal(SIGXFSZ, SIG_IGN);
   Handle(SIGHUP, OnStop);
   Handle(SIGTERM, OnStop);
   Handle(SIGINT, OnStop);

@@ -2,7 +2,8 @@
 // The process's signals as a door needs them: a hang-up (SIGHUP), a request
 // to stop from the BBS (SIGTERM) or from a terminal outside the door (SIGINT)
 // ends the call in order; SIGPIPE never kills the door (a write to a closed
-// pipe or socket is a lost carrier, reported by the line); SIGWINCH asks the
+// pipe or socket is a lost carrier, reported by the line), nor does SIGXFSZ
+// (a write beyond the file-size limit fails instead); SIGWINCH asks the
 // renderer to redraw. Every handled signal also writes one byte to a
 // self-pipe, so a sleeping poll() wakes up even when the signal arrives just
 // before it starts.

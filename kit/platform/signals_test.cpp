@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -66,6 +67,25 @@ TEST_F(SignalsDeathTest, BrokenPipeDoesNotKillTheDoor) {
         pipe(p);
         close(p[0]);
         bool ok = write(p[1], "x", 1) < 0 && errno == EPIPE;
+        _exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// ulimit -f would otherwise kill the door in the middle of writing a file.
+TEST_F(SignalsDeathTest, FileSizeLimitFailsTheWriteInsteadOfKillingTheDoor) {
+  EXPECT_EXIT(
+      {
+        InstallSignalHandlers();
+        rlimit limit;
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 10;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        char path[] = "/tmp/vantrel-fsize-XXXXXX";
+        int fd = mkstemp(path);
+        unlink(path);
+        bool ok = fd >= 0 && write(fd, "0123456789ABCDEF", 16) == 10 && write(fd, "GHIJ", 4) < 0 &&
+                  errno == EFBIG;
         _exit(ok ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");

@@ -1,0 +1,8 @@
+// GTUSER.BBS from outside: the reader never crashes (the format is read only).
+
+#include "kit/dropfiles/gtuser.h"
+#include "tests/fuzz/fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return vantrel::fuzzing::FuzzDropFile(data, size, "GTUSER.BBS", vantrel::ReadGtUser, nullptr);
+}
