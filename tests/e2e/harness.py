@@ -196,8 +196,10 @@ class Caller:
     def _door_gone(self):
         return self.door is not None and self.door.exited()
 
-    def wait_for(self, needle, timeout=10.0):
+    def wait_for(self, needle, timeout=10.0, door=None):
         """Waits until the text shows on the caller's screen."""
+        if door is not None:
+            self.door = door
         wait_until(lambda: needle in self.text(), timeout, f"{needle!r} on the caller's screen",
                    self.report, self._door_gone)
 
@@ -399,12 +401,13 @@ class Door:
         return (self.dir / self.drop).stat().st_mtime == OLD_MTIME
 
     def exited(self):
-        if self.sysop:
+        if getattr(self, "sysop", None):
             return self.sysop.dead()
         return self.proc.poll() is not None
 
     def exit_status(self):
-        return self.sysop.exit_status() if self.sysop else self.proc.returncode
+        sysop = getattr(self, "sysop", None)
+        return sysop.exit_status() if sysop else self.proc.returncode
 
     def wait_exit(self, timeout=10.0):
         wait_until(self.exited, timeout, "the door to exit", self.report)
@@ -417,7 +420,7 @@ class Door:
         parts = []
         if self.caller is not None:
             parts.append(f"caller's screen:\n{self.caller.text()}")
-        if self.sysop is not None:
+        if getattr(self, "sysop", None) is not None:
             try:
                 parts.append(f"sysop's screen:\n{self.sysop.text()}")
             except AssertionError as e:
@@ -428,8 +431,11 @@ class Door:
             parts.append(f"door stderr:\n{err}")
         return "\n".join(parts)
 
+    def diagnostics(self):
+        return self.report()
+
     def kill(self):
-        if self.sysop:
+        if getattr(self, "sysop", None):
             try:
                 if not self.sysop.dead():
                     os.kill(self.pid, signal.SIGKILL)
