@@ -118,16 +118,17 @@ InputLine::Step InputLine::Pass() {
     else if (key == "\r") step = Step::kEnd;
     else if (Acceptable(key)) step = Enter(key[0]);
     if (step != Step::kGoOn) return step;
-    kit_.input.lastActivity = ClockSeconds(kit_);
-    int32_t before = kit_.input.lastActivity;
-    if (SysopKey(kit_, KeyCode(key)) == SysopOutcome::kEndChat) {
+    int32_t before = ClockSeconds(kit_);
+    kit_.input.lastActivity = before;
+    SysopOutcome outcome = SysopKey(kit_, KeyCode(key));
+    // A chat or the shell is the sysop's time, not the caller's: the
+    // prompt's time-out stands still meanwhile, so a question the caller
+    // comes back to is not lost as unanswered.
+    start_ = (start_ + SecondsSince(ClockSeconds(kit_), before)) % 86400;
+    if (outcome == SysopOutcome::kEndChat) {
       kit_.input.inputResult = "\x1b";
       return Step::kReturn;
     }
-    // A chat or a shell holds the prompt up; its time does not count towards
-    // the prompt's time-out, so the interrupted input goes on afterwards
-    // instead of timing out the moment it comes back.
-    start_ = (start_ + SecondsSince(ClockSeconds(kit_), before)) % 86400;
   }
 
   if (timeout_ != 0 && SecondsSince(ClockSeconds(kit_), start_) > timeout_) {

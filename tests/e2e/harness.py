@@ -374,7 +374,6 @@ class Door:
             door_env.update(LD_PRELOAD=FAKETIME_LIB, FAKETIME=faketime, FAKETIME_NO_CACHE="1")
         door_env.update(env or {})
         cmd = [QUILLORY] + (args if args is not None else ["door.cfg"])
-        self.started = time.monotonic()
         self.stderr = tempfile.TemporaryFile()
         if sysop:
             self.sysop = Sysop(cmd, door_env, self.dir)

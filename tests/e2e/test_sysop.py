@@ -2,9 +2,8 @@
 window (the sysop's terminal) with its line on the caller's pty."""
 
 import datetime
-import time
 
-from harness import centre_column, wait_until
+from harness import centre_column, questions, wait_until
 
 MENU = "Select 1, 2, 3, H or Q to Quit: "
 PRESS_ENTER = "Press <ENTER> to Continue"
@@ -16,6 +15,17 @@ BLACK_ON_GREY = ("black", "white", False)
 
 def minutes_left(sysop):
     return int(sysop.row(25)[69:73])
+
+
+def clock_minute(sysop):
+    """The door's time of day on the status row, as minutes of the day."""
+    hh, mm = sysop.row(25)[74:79].split(":")
+    return int(hh) * 60 + int(mm)
+
+
+def chat_until(door, minute):
+    """Lets the chat run until the status row's clock reaches the minute."""
+    wait_until(lambda: clock_minute(door.sysop) >= minute, 90, f"minute {minute}", door.report)
 
 
 def chat_minute(text, screen):
@@ -50,10 +60,7 @@ def test_chat_gives_the_time_back_and_the_menu_returns_as_it_was(start, caller):
     assert caller.colour_at(3, 1) == ("green", True)
     assert sysop.colour_at(4, 1) == ("green", "black", True)
 
-    # Chat on into the next minute of the door's clock.
-    next_minute = datetime.datetime.combine(START.date(), datetime.time()) + \
-        datetime.timedelta(minutes=began + 1, seconds=1)
-    time.sleep(max(0.0, (next_minute - START).total_seconds() - (time.monotonic() - door.started)))
+    chat_until(door, began + 1)
     sysop.keys("Escape")
     caller.wait_for("Sysop CHAT ended at ")
     sysop.wait_for("Sysop CHAT ended at ")
@@ -115,3 +122,22 @@ def test_display_off_and_on_then_end_the_call(start, caller):
     assert caller.find(farewell)[1] == centre_column(farewell)
     assert caller.find(reloads)[1] == centre_column(reloads)
     assert 58 <= int(door.written_back()[18]) <= 60
+
+
+def test_a_long_chat_does_not_cost_the_caller_the_question(start, caller):
+    # Thirty times fast: the question's 160 seconds pass in five.
+    door = start(sysop=True, faketime="@2026-03-14 10:00:00 x30", files=questions())
+    caller.wait_for(MENU.rstrip(), timeout=15)
+    caller.type("1\r")
+    caller.wait_for("Select A, B, C, D or Q to Quit:")
+    door.sysop.keys("F10")
+    caller.wait_for("Sysop CHAT active at ")
+    began = chat_minute("Sysop CHAT active at ", caller.text())
+    chat_until(door, began + 3)
+    door.sysop.keys("Escape")
+    caller.wait_row(23, PRESS_ENTER)
+    caller.type("x")
+    caller.wait_for("Select A, B, C, D or Q to Quit:")
+    assert "What colour is the sky" in caller.text()
+    caller.type("b\r")
+    caller.wait_for("Right! Blue it is.")
