@@ -25,3 +25,12 @@ def start(tmp_path, caller):
     yield start_door
     for d in doors:
         d.kill()
+
+
+@pytest.fixture
+def door_cleanup():
+    """A list the test appends its doors to; each is killed afterwards."""
+    doors = []
+    yield doors
+    for d in doors:
+        d.kill()

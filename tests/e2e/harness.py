@@ -139,6 +139,9 @@ class Caller:
                 # NUL bytes follow every display-file line; a terminal shows nothing for them.
                 self.stream.feed(data.replace(b"\0", b"").decode("cp437"))
 
+    def release_slave(self):
+        """Nothing to do: the test keeps its copy of the slave until hang_up."""
+
     def type(self, text):
         os.write(self.master, text.encode("cp437"))
 
@@ -201,6 +204,11 @@ class Caller:
         if door is not None:
             self.door = door
         wait_until(lambda: needle in self.text(), timeout, f"{needle!r} on the caller's screen",
+                   self.report, self._door_gone)
+
+    def wait_raw(self, needle: bytes, timeout=10.0):
+        """Waits until the bytes have arrived on the line at all."""
+        wait_until(lambda: needle in self.received_since(0), timeout, f"{needle!r} on the line",
                    self.report, self._door_gone)
 
     def wait_row(self, n, text, timeout=10.0):
