@@ -13,7 +13,6 @@ import resource
 import shutil
 import struct
 import subprocess
-import threading
 import time
 
 import pytest
@@ -42,35 +41,6 @@ def quit_call(caller, door):
     caller.wait_for(TOP_TEN, timeout=20, door=door)
     caller.type("n")
     assert door.wait_exit() == 0
-
-
-def hang_up(caller):
-    """The caller's hang-up, with the terminal's reading thread stopped first:
-    the number of a closed descriptor soon names another file of this
-    process, which that thread would otherwise read from."""
-    caller.closed = True
-    caller.thread.join()
-    os.close(caller.master)
-    os.close(caller.slave)
-
-
-def settle_threads():
-    """Waits for the reading threads of callers already hung up to end: one
-    still running may read from a new terminal that got its old descriptor
-    number, and swallow what the door sends there (its ANSI probe, say)."""
-    for t in threading.enumerate():
-        if t is not threading.current_thread() and t.daemon:
-            t.join(timeout=1)
-
-
-@pytest.fixture
-def caller():
-    """A caller's terminal, hung up at the end with hang_up()."""
-    settle_threads()
-    c = Caller()
-    yield c
-    if not c.closed:
-        hang_up(c)
 
 
 def limit_file_size(door, size):
@@ -129,7 +99,7 @@ def test_file_size_limit_during_the_top_ten_keeps_the_old_files(tmp_path, caller
         assert ends_within(door, 20) == 0, door.diagnostics()
         assert TOP_TEN not in second.text()
     finally:
-        hang_up(second)
+        second.hang_up()
     assert files_of(tmp_path, SHARED) == before
     assert re.match(r"Vantrel: ERROR #  61  in Line \d+  ON ", error_log(tmp_path))
     # The error path writes nothing back: DOOR.SYS is as the BBS wrote it.
@@ -167,7 +137,7 @@ def test_full_disk_during_the_top_ten_keeps_the_old_files(small_disk, caller, do
     door = start(small_disk, caller, door_cleanup)
     to_menu(caller, door)
     quit_call(caller, door)
-    hang_up(caller)
+    caller.hang_up()
     before = files_of(small_disk, SHARED)
 
     second = Caller()
@@ -180,7 +150,7 @@ def test_full_disk_during_the_top_ten_keeps_the_old_files(small_disk, caller, do
         assert ends_within(door, 20) == 0, door.diagnostics()
         assert TOP_TEN not in second.text()  # the update failed: no list to offer
     finally:
-        hang_up(second)
+        second.hang_up()
     assert files_of(small_disk, SHARED) == before
     # No room for the log's line either: no half of it.
     assert error_log(small_disk) == ""
@@ -192,7 +162,7 @@ def test_file_size_limit_at_the_write_back_keeps_the_old_drop_file(tmp_path, cal
     door = start(tmp_path, caller, door_cleanup)
     to_menu(caller, door)
     limit_file_size(door, 100)
-    hang_up(caller)
+    caller.hang_up()
     assert ends_within(door, 10) == 0, door.diagnostics()
     assert door.file("DOOR.SYS") == door_sys().encode("cp437")
     assert "ERROR #  61 " in error_log(tmp_path)
@@ -206,7 +176,7 @@ def test_read_only_drop_file_stays_as_it_was(tmp_path, caller, door_cleanup):
     os.chmod(drop, 0o444)
     door = start(tmp_path, caller, door_cleanup, drop="node1/DOOR.SYS", drop_text=None)
     to_menu(caller, door)
-    hang_up(caller)
+    caller.hang_up()
     assert ends_within(door, 10) == 0, door.diagnostics()
     assert drop.read_bytes() == door_sys().encode("cp437")
     assert os.stat(drop).st_mode & 0o777 == 0o444
@@ -332,7 +302,7 @@ def one_call(folder, node, stage, seed):
     try:
         door = Door(folder, caller, data=False, args=[node_files(folder, node)])
         drive_to(stage, caller, door, rng)
-        hang_up(caller)
+        caller.hang_up()
         hung_up = time.monotonic()
         try:
             code = door.proc.wait(timeout=30)
@@ -347,8 +317,7 @@ def one_call(folder, node, stage, seed):
     except AssertionError as e:
         return f"node {node} ({stage}): {e}"
     finally:
-        if not caller.closed:
-            hang_up(caller)
+        caller.hang_up()
         if door is not None:
             door.kill()
 
@@ -377,7 +346,6 @@ def check_score_file(folder):
 
 def test_fifty_calls_hung_up_at_random_moments(tmp_path):
     folder = tmp_path.resolve()
-    settle_threads()
     for f in DATA.iterdir():
         if f.is_file():
             shutil.copy(f, folder / f.name)
