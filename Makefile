@@ -1,5 +1,6 @@
 # The doors into the project: make play, make test, make bench.
 BUILD ?= build
+BENCH_BUILD ?= build-bench
 JOBS ?= $(shell nproc)
 PLAYDIR ?= play
 
@@ -27,6 +28,15 @@ e2e: build
 	@QUILLORY=$(abspath $(BUILD))/quillory /usr/bin/python3 -m pytest -q tests/e2e
 
 test: unit e2e
+
+# An optimised, headless-ready build of its own, then one table of every
+# measurement beside its references (bench/run_bench.py).
+bench:
+	@scripts/install-deps.sh --bench
+	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+	  -DVANTREL_TESTS=OFF -DVANTREL_BENCH=ON >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS)
+	@/usr/bin/python3 bench/run_bench.py --build $(BENCH_BUILD)
 
 clean:
 	rm -rf $(BUILD) $(PLAYDIR)
