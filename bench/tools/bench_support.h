@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-namespace bench {
+namespace vantrel::bench {
 
 // Monotonic nanoseconds.
 inline int64_t NowNs() {
@@ -380,4 +380,4 @@ inline DropCheck CheckDropFile(const std::string& path) {
   return c;
 }
 
-}  // namespace bench
+}  // namespace vantrel::bench

@@ -29,6 +29,8 @@
 
 #include "bench_support.h"
 
+namespace bench = vantrel::bench;
+
 namespace {
 
 using bench::NowNs;
@@ -623,7 +625,7 @@ Shown ReadShown(const Pty& pty, int64_t t0) {
 int Throughput(size_t bytes) {
   std::string file = AnimatedFile(bytes);
   std::vector<double> doorRate, floorRate, doorBytes, doorCpuRate, floorCpuRate;
-  for (int run = 0; run < 3; ++run) {
+  for (int run = 0; run < 5; ++run) {
     DoorCall door;
     std::string dir = Folder("throughput");
     bench::WriteFile(dir + "/open.dat", file);

@@ -12,6 +12,8 @@
 
 #include "bench_support.h"
 
+namespace bench = vantrel::bench;
+
 int main(int argc, char** argv) {
   const char* line = std::getenv("VANTREL_LINE");
   if (!line) return 2;

@@ -17,6 +17,8 @@
 
 #include "bench_support.h"
 
+namespace bench = vantrel::bench;
+
 namespace {
 
 bool WriteAll(int fd, std::string_view bytes) {
