@@ -1,5 +1,6 @@
 # The doors into the project: make play, make test, make bench, make fuzz.
 BUILD ?= build
+BENCH_BUILD ?= build-bench
 JOBS ?= $(shell nproc)
 PLAYDIR ?= play
 # The unit tests and the fuzz targets under AddressSanitizer and
@@ -63,6 +64,15 @@ screenshots:
 	  name=$$(echo $$f | tr A-Z a-z); png=docs/screens/$${name%.dat}.png; \
 	  ansilove -q -o $$png data/$$f || exit 1; echo "$$png"; \
 	done
+
+# An optimised, headless-ready build of its own, then one table of every
+# measurement beside its references (bench/run_bench.py).
+bench:
+	@scripts/install-deps.sh --bench
+	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+	  -DVANTREL_TESTS=OFF -DVANTREL_BENCH=ON >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS)
+	@/usr/bin/python3 bench/run_bench.py --build $(BENCH_BUILD)
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(PLAYDIR)

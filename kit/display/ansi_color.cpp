@@ -22,8 +22,21 @@ AnsiColorParts AnsiColor(const CallState& call, int fg, int bg) {
   return {std::string("\x1b") + f, b};
 }
 
+void AppendAnsiColorSeq(std::string& out, const CallState& call, int fg, int bg) {
+  if (call.colorGraphics == 0) {
+    out += "\x1b[1;37;40m";
+    return;
+  }
+  // Every foreground part is 6 characters and every background part 3.
+  out += '\x1b';
+  out.append(fg >= 0 && fg <= 15 ? kForeground[fg] : kForeground[15], 6);
+  out.append(bg >= 1 && bg <= 7 ? kBackground[bg] : kBackground[0], 3);
+}
+
 std::string AnsiColorSeq(const CallState& call, int fg, int bg) {
-  return AnsiColor(call, fg, bg).Joined();
+  std::string s;
+  AppendAnsiColorSeq(s, call, fg, bg);
+  return s;
 }
 
 }  // namespace vantrel

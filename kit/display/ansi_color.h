@@ -17,5 +17,7 @@ struct AnsiColorParts {
 AnsiColorParts AnsiColor(const CallState& call, int fg, int bg);
 // The same, as one 10-character sequence.
 std::string AnsiColorSeq(const CallState& call, int fg, int bg);
+// Appends that sequence to `out` (for output built in one buffer).
+void AppendAnsiColorSeq(std::string& out, const CallState& call, int fg, int bg);
 
 }  // namespace vantrel

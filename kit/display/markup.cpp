@@ -1,27 +1,38 @@
 #include "kit/display/markup.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "kit/display/ansi_color.h"
 
 namespace vantrel {
 namespace {
 
-// Code character to its bright colour.
-int CodeColour(char c) {
-  switch (c) {
-    case '~': return 9;
-    case '`': return 10;
-    case '@': return 11;
-    case '^': return 12;
-    case '|': return 13;
-    case '{': return 14;
-    case '}': return 15;
-    default: return -1;
-  }
+// The code characters, in the order of their bright colours 9 to 15.
+constexpr char kCodes[] = "~`@^|{}";
+constexpr int kCodeCount = 7;
+
+// Byte to its place in kCodes, or -1: looked up for every byte of a text.
+constexpr std::array<int8_t, 256> kCodeIndex = [] {
+  std::array<int8_t, 256> t{};
+  t.fill(-1);
+  for (int i = 0; i < kCodeCount; ++i)
+    t[static_cast<unsigned char>(kCodes[i])] = static_cast<int8_t>(i);
+  return t;
+}();
+
+int CodeIndex(char c) {
+  return kCodeIndex[static_cast<unsigned char>(c)];
 }
 
-const char kReset[] = "\x1b[0m";
+// Code character to its bright colour.
+int CodeColour(char c) {
+  int i = CodeIndex(c);
+  return i < 0 ? -1 : 9 + i;
+}
+
+constexpr std::string_view kReset = "\x1b[0m";
 
 }  // namespace
 
@@ -49,69 +60,120 @@ void StripPrefixes(std::string& text, size_t start) {
   }
 }
 
+// One pass over the text. A code character opens a pair when the same
+// character comes again later; the first later one closes it. The scan goes
+// on right after the opening code, so pairs may nest or overlap, and a code
+// character that already closed a pair is never seen again. An opening code
+// is replaced by a reset and the pair's colour, its "*" or "%" prefix (when
+// the character before it is one) goes with it; a closing code is replaced by
+// a reset and the base colour. The colour sequences hold no code characters,
+// so everything before the scan is final and goes straight to the output.
 ConvertedText ConvertMarkup(const CallState& call, std::string_view text, int fg, int bg, int blink,
                             bool raw) {
   ConvertedText out;
-  out.coloured = AnsiColorSeq(call, fg, bg);
-  out.coloured.append(text);
-  if (blink) BlinkMark(out.coloured, fg);
+  std::string base = AnsiColorSeq(call, fg, bg);
+  if (blink) BlinkMark(base, fg);
 
-  out.plain.assign(text);
-  size_t star = out.plain.find('*'), pct = out.plain.find('%');
-  if (star != std::string::npos || pct != std::string::npos) {
+  // The plain text loses the prefixes first, and then the first two code
+  // characters of each pair. With no "*" or "%" in the text those are
+  // exactly the codes the scan replaces, so the scan builds the plain text.
+  size_t star = text.find('*'), pct = text.find('%');
+  bool prefixes = star != std::string_view::npos || pct != std::string_view::npos;
+  if (prefixes || raw) {
+    out.plain.assign(text);
     size_t start = 1;
     if (star != std::string::npos && pct != std::string::npos) start = std::min(star, pct) + 1;
-    StripPrefixes(out.plain, start);
+    if (prefixes) StripPrefixes(out.plain, start);
+  } else {
+    out.plain.reserve(text.size());
   }
-  if (raw) return out;
 
   std::string& s = out.coloured;
-  size_t p = 0;  // 1-based position the scan continues after
-  for (;;) {
-    size_t i = std::string::npos, j = std::string::npos;
-    for (size_t q = p + 1; q <= s.size(); ++q) {
-      char c = s[q - 1];
-      if (!IsMarkupCode(c)) continue;
-      size_t twin = s.find(c, q);  // 0-based search from the next position
-      if (twin != std::string::npos) {
-        i = q;
-        j = twin + 1;
-        break;
-      }
-    }
-    if (i == std::string::npos) break;
+  // Room for a few pairs, each two resets and two colours longer.
+  s.reserve(base.size() + text.size() + 8 * 28);
+  s = base;
+  if (raw) {
+    s.append(text);
+    return out;
+  }
 
-    char code = s[i - 1];
-    int k = CodeColour(code);
+  constexpr size_t kNone = std::string_view::npos;
+  size_t twinOf[kCodeCount];  // the closing position of the open pair of each code
+  std::fill(std::begin(twinOf), std::end(twinOf), kNone);
+  int pairs[kCodeCount] = {};
+  // Codes are replaced in the order of the scan, so the latest is the only
+  // one that can sit right before the scan.
+  size_t lastReplaced = kNone;
+  // The character the output holds just before position `at` of the text
+  // (a colour sequence ends in "m").
+  auto before = [&](size_t at) { return at == 0 || at - 1 == lastReplaced ? 'm' : text[at - 1]; };
+
+  size_t from = 0;  // text not yet copied to the output
+  auto copyUpTo = [&](size_t at, size_t prefix) {
+    s.append(text.substr(from, at - prefix - from));
+    if (!prefixes) out.plain.append(text.substr(from, at - from));
+    from = at + 1;
+    lastReplaced = at;
+  };
+  for (size_t x = 0; x < text.size(); ++x) {
+    int code = CodeIndex(text[x]);
+    if (code < 0) continue;
+    if (twinOf[code] == x) {
+      twinOf[code] = kNone;
+      copyUpTo(x, 0);
+      s += kReset;
+      s += base;
+      continue;
+    }
+    size_t twin = text.find(text[x], x + 1);
+    if (twin == kNone) continue;
+    twinOf[code] = twin;
+    ++pairs[code];
+
+    int k = CodeColour(text[x]);
     bool pairBlinks = false;
     size_t prefix = 0;
-    if (i >= 3 && ((s[i - 3] == '%' && s[i - 2] == '*') || (s[i - 3] == '*' && s[i - 2] == '%'))) {
+    char b1 = before(x);
+    char b2 = b1 == '*' || b1 == '%' ? before(x - 1) : 'm';
+    if ((b2 == '%' && b1 == '*') || (b2 == '*' && b1 == '%')) {
       prefix = 2;
       k -= 8;
       pairBlinks = true;
-    } else if (i >= 2 && s[i - 2] == '*') {
+    } else if (b1 == '*') {
       prefix = 1;
       k -= 8;
-    } else if (i >= 2 && s[i - 2] == '%') {
+    } else if (b1 == '%') {
       prefix = 1;
       pairBlinks = true;
     }
-
-    std::string head = s.substr(0, i - 1 - prefix);
-    std::string inner = s.substr(i, j - i - 1);
-    std::string rest = s.substr(j);
-    std::string innerSeq = AnsiColorSeq(call, k, bg) + inner;
-    if (pairBlinks) BlinkMark(innerSeq, k);
-    std::string restSeq = AnsiColorSeq(call, fg, bg) + rest;
-    if (blink) BlinkMark(restSeq, fg);
-    s = head + kReset + innerSeq + kReset + restSeq;
-
-    for (int n = 0; n < 2; ++n) {
-      size_t at = out.plain.find(code);
-      if (at != std::string::npos) out.plain.erase(at, 1);
+    copyUpTo(x, prefix);
+    s += kReset;
+    if (pairBlinks) {
+      std::string open = AnsiColorSeq(call, k, bg);
+      BlinkMark(open, k);
+      s += open;
+    } else {
+      AppendAnsiColorSeq(s, call, k, bg);
     }
-    p = i;
   }
+  s.append(text.substr(from));
+  if (!prefixes) {
+    out.plain.append(text.substr(from));
+    return out;
+  }
+
+  int toRemove[kCodeCount];
+  for (int c = 0; c < kCodeCount; ++c) toRemove[c] = 2 * pairs[c];
+  size_t kept = 0;
+  for (char c : out.plain) {
+    int code = CodeIndex(c);
+    if (code >= 0 && toRemove[code] > 0) {
+      --toRemove[code];
+      continue;
+    }
+    out.plain[kept++] = c;
+  }
+  out.plain.resize(kept);
   return out;
 }
 

@@ -60,6 +60,12 @@ TEST(ConvertMarkup, Table) {
        // the rest of the outer pair returns to the base colour, not to light blue
        W + R + Seq("[1;34;40m") + "a " + R + Seq("[1;31;40m") + "b" + R + W + " c" + R + W,
        "a b c"},
+      {"overlapping pairs", "^a~b^c~", 15, 0, false,
+       W + R + Seq("[1;31;40m") + "a" + R + Seq("[1;34;40m") + "b" + R + W + "c" + R + W, "abc"},
+      {"prefix right after a closing code", "~a~*^b^", 15, 0, false,
+       W + R + Seq("[1;34;40m") + "a" + R + W + R + Seq("[0;31;40m") + "b" + R + W, "ab"},
+      {"a closing code opens no pair", "~a~b~", 15, 0, false,
+       W + R + Seq("[1;34;40m") + "a" + R + W + "b~", "ab~"},
       {"prefix without twin", "*~x", 15, 0, false, W + "*~x", "x"},
       {"lone twin after a prefixed pair", "*~A~ and lone ~ here", 15, 0, false,
        W + R + Seq("[0;34;40m") + "A" + R + W + " and lone ~ here", "A and lone  here"},

@@ -48,10 +48,16 @@ void ShowFile(Kit& kit, const std::string& fileName, int pauseAfter) {
   DisplayState& d = kit.display;
 
   if (IsAnimated(text)) {
+    // One buffer for the whole file: an animation may be megabytes long.
     std::string joined;
+    joined.reserve(text.size() + 1);
     for (const std::string& line : lines) joined += line;
-    if (shown) kit.io.screen.Write(joined + "\r\n");
-    if (!local) ComSendString(kit, joined + std::string(1, '\0'));
+    if (shown) {
+      kit.io.screen.Write(joined);
+      kit.io.screen.Write("\r\n");
+    }
+    joined += '\0';
+    if (!local) ComSendString(kit, joined);
     d.curRow = static_cast<int>(lines.size());
   } else {
     int counter = 1;

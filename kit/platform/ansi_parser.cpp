@@ -125,6 +125,7 @@ bool AnsiParser::Step(uint8_t b, Event* out) {
       out->kind = cell.action == kPrint ? Event::kPrint : Event::kControl;
       out->byte = b;
       out->count = 0;
+      out->privateMarker = false;
       return true;
     case kClear:
       count_ = 0;

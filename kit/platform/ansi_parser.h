@@ -27,14 +27,16 @@ class AnsiParser {
   // byte and complete CSI sequence. Unknown or broken sequences are dropped.
   template <typename Sink>
   void Feed(std::string_view bytes, Sink&& sink) {
+    Event e;  // one for all, as Step sets every field an event's kind uses
     for (unsigned char b : bytes) {
-      Event e;
       if (Step(b, &e)) sink(e);
     }
   }
 
   // One byte; true when it completed an event (stored in *out).
   bool Step(uint8_t b, Event* out);
+  // True between sequences, where every byte from 0x20 up is one to draw.
+  bool InText() const { return state_ == kGround; }
 
   // The parser's states; public only so that its transition table can name them.
   enum State : uint8_t {

@@ -99,12 +99,15 @@ bool ReadWholeFile(const std::string& path, std::string* content, int* err) {
     return false;
   }
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  bool known = ::fstat(fd, &st) == 0;
+  if (known && S_ISDIR(st.st_mode)) {
     ::close(fd);
     *err = EISDIR;
     return false;
   }
   content->clear();
+  if (known && S_ISREG(st.st_mode) && st.st_size > 0)
+    content->reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);

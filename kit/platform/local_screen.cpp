@@ -1,6 +1,7 @@
 #include "kit/platform/local_screen.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 namespace vantrel {
@@ -199,11 +200,18 @@ const ScreenActions::RenditionEntry ScreenActions::kRenditions[] = {
 };
 
 void ScreenActions::SelectRendition(LocalScreen& s, const Event& e) {
+  // The table above by value, looked up once per parameter (art sets colours
+  // all the time); values past its end mean nothing.
+  static const auto byValue = [] {
+    std::array<Rendition, 50> t{};
+    for (const RenditionEntry& r : kRenditions)
+      for (int v = r.lo; v <= r.hi; ++v) t[v] = r.run;
+    return t;
+  }();
   int n = std::max(e.count, 1);  // ESC[m is ESC[0m
   for (int i = 0; i < n; ++i) {
     int v = e.Param(i, 0, 0);
-    for (const RenditionEntry& r : kRenditions)
-      if (v >= r.lo && v <= r.hi) r.run(s, v);
+    if (v < static_cast<int>(byValue.size()) && byValue[v]) byValue[v](s, v);
   }
 }
 
@@ -238,7 +246,23 @@ void ScreenActions::Dispatch(LocalScreen& s, const Event& e) {
 LocalScreen::LocalScreen() = default;
 
 void LocalScreen::Write(std::string_view bytes) {
-  parser_.Feed(bytes, [this](const AnsiParser::Event& e) { Dispatch(e); });
+  // Text between sequences is drawn straight away, as the parser would have
+  // it drawn; control bytes and sequences go through the parser. Display
+  // files are mostly text.
+  AnsiParser::Event e;
+  size_t i = 0;
+  while (i < bytes.size()) {
+    if (parser_.InText()) {
+      size_t run = i;
+      while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) >= 0x20) ++run;
+      if (run > i) {
+        Glyphs(bytes.substr(i, run - i));
+        i = run;
+        continue;
+      }
+    }
+    if (parser_.Step(static_cast<unsigned char>(bytes[i++]), &e)) Dispatch(e);
+  }
 }
 
 void LocalScreen::Dispatch(const AnsiParser::Event& e) {
@@ -314,6 +338,35 @@ void LocalScreen::Glyph(uint8_t ch) {
     ++col_;
   else if (wrap_)
     wrapPending_ = true;
+  Touch();
+}
+
+// Glyph for each byte, a row at a time.
+void LocalScreen::Glyphs(std::string_view text) {
+  size_t n = text.size();
+  const char* p = text.data();
+  while (n > 0) {
+    if (wrapPending_) {
+      wrapPending_ = false;
+      col_ = 1;
+      LineFeed();
+    }
+    Cell* row = &cells_[(row_ - 1) * kCols];
+    size_t take = std::min(n, static_cast<size_t>(kCols - col_ + 1));
+    for (size_t k = 0; k < take; ++k) row[col_ - 1 + k] = {static_cast<uint8_t>(p[k]), attr_};
+    p += take;
+    n -= take;
+    col_ += static_cast<int>(take) - 1;  // on the last cell drawn
+    if (col_ < kCols) {
+      ++col_;
+    } else if (wrap_) {
+      wrapPending_ = true;
+    } else if (n > 0) {
+      // Without line wrap the rest lands on column 80, each over the last.
+      row[kCols - 1] = {static_cast<uint8_t>(p[n - 1]), attr_};
+      n = 0;
+    }
+  }
   Touch();
 }
 

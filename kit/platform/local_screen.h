@@ -72,6 +72,7 @@ class LocalScreen {
  private:
   friend class ScreenActions;
   void Glyph(uint8_t ch);
+  void Glyphs(std::string_view text);
   void LineFeed();
   void ScrollUp();
   void Touch() { ++version_; }

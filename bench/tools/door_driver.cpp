@@ -1,0 +1,759 @@
+// door_driver: drives the real door (and the reference programs) on
+// pseudo-terminals and measures it. One measurement per run, printed as one
+// JSON object on standard output:
+//
+//   door_driver idle       SECONDS      idle cost at the menu, beside naive_loop and poll_floor
+//   door_driver echo       KEYS         echo round trips at the menu prompt, beside poll_floor
+//   door_driver scale      DOORS IDLE   DOORS calls at once, IDLE of them idle, the rest playing
+//   door_driver throughput BYTES        an animated display file of BYTES shown at the start
+//   door_driver startup    RUNS         process start to the first byte on the line
+//
+// Options before the mode: --door PATH (the quillory binary), --tools DIR
+// (naive_loop, poll_floor), --data DIR (the shipped data), --work DIR (where
+// the door folders go; made if missing). Every wait has a deadline, so a door
+// that misbehaves makes a run fail, never hang.
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/epoll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+
+namespace bench = vantrel::bench;
+
+namespace {
+
+using bench::NowNs;
+using bench::Percentile;
+using bench::Pty;
+
+struct Options {
+  std::string door = "build-bench/quillory";
+  std::string tools = "build-bench";
+  std::string data = "data";
+  std::string work = "/tmp/quillory-bench";
+};
+Options opt;
+
+// What the door prints around its prompts.
+const std::string kProbe = "\x1b[6n";
+const std::string kProbeReply = "\x1b[24;80R";
+const std::string kPromptEnd = " to Quit: \x1b[0m";
+const std::string kMenuAt = "\x1b[19;4f";
+const std::string kQuizAt = "\x1b[16;25f";
+const std::string kColourOff = "\x1b[0m";
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "door_driver: %s\n", what.c_str());
+  std::exit(1);
+}
+
+std::string Folder(const std::string& name) {
+  std::string dir = opt.work + "/" + name;
+  bench::MakeDoorFolder(dir, opt.data, bench::DoorSys("Jane Doe", 60));
+  return dir;
+}
+
+// A door on its own pseudo-terminal.
+struct DoorCall {
+  Pty pty;
+  std::string dir;
+  pid_t pid = -1;
+  std::string rx;
+
+  void Start(const std::string& folder) {
+    dir = folder;
+    pty = Pty::Open();
+    pid = bench::Spawn({opt.door, "door.cfg"}, dir, pty.slavePath);
+  }
+  // Answers the ANSI probe as a terminal does and reads up to the menu prompt.
+  void ReachMenu() {
+    if (!pty.ReadUntil(&rx, kProbe, 10000)) Fail("no ANSI probe from the door in " + dir);
+    rx.clear();
+    pty.Send(kProbeReply);
+    if (!pty.ReadUntil(&rx, kPromptEnd, 15000)) Fail("no menu prompt from the door in " + dir);
+    rx.clear();
+  }
+};
+
+// A reference program on its own pseudo-terminal, started and ready ("+").
+struct Reference {
+  Pty pty;
+  pid_t pid = -1;
+  void Start(const std::vector<std::string>& argv, const std::string& dir) {
+    pty = Pty::Open();
+    pid = bench::Spawn(argv, dir, pty.slavePath);
+    std::string rx;
+    if (!pty.ReadUntil(&rx, "+", 5000)) Fail("reference " + argv[0] + " did not start");
+  }
+};
+
+void Quiet(const Pty& pty, int ms, std::string* into) {
+  int64_t end = NowNs() + static_cast<int64_t>(ms) * 1000000;
+  while (NowNs() < end) {
+    pty.WaitReadable(static_cast<int>(std::max<int64_t>(1, (end - NowNs()) / 1000000)));
+    pty.Drain(into);
+  }
+}
+
+std::string Num(double v) {
+  if (!std::isfinite(v)) return "null";  // a rate over no time at all
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.6g", v);
+  return buf;
+}
+
+// A JSON object built field by field.
+struct Json {
+  std::string body;
+  Json& Add(const std::string& key, const std::string& raw) {
+    body += (body.empty() ? "" : ", ") + ("\"" + key + "\": ") + raw;
+    return *this;
+  }
+  Json& Add(const std::string& key, double v) { return Add(key, Num(v)); }
+  Json& Str(const std::string& key, const std::string& v) { return Add(key, "\"" + v + "\""); }
+  std::string Text() const { return "{" + body + "}"; }
+};
+
+// ---- idle ------------------------------------------------------------------
+
+Json IdleWindow(const bench::ProcSample& a, const bench::ProcSample& b, double seconds) {
+  Json j;
+  j.Add("cpu_percent", 100.0 * static_cast<double>(b.cpuNs - a.cpuNs) / (seconds * 1e9));
+  j.Add("ticks", static_cast<double>(b.ticks - a.ticks));
+  j.Add("wakeups_per_s", static_cast<double>(b.Switches() - a.Switches()) / seconds);
+  j.Add("voluntary", static_cast<double>(b.voluntary - a.voluntary));
+  j.Add("nonvoluntary", static_cast<double>(b.nonvoluntary - a.nonvoluntary));
+  return j;
+}
+
+int Idle(int seconds) {
+  DoorCall door;
+  door.Start(Folder("idle"));
+  door.ReachMenu();
+  Reference naive, floor;
+  naive.Start({opt.tools + "/naive_loop", std::to_string(seconds + 30)}, door.dir);
+  floor.Start({opt.tools + "/poll_floor", std::to_string(seconds + 30)}, door.dir);
+  // Let the door settle into its wait at the prompt.
+  Quiet(door.pty, 500, &door.rx);
+
+  pid_t pids[3] = {door.pid, naive.pid, floor.pid};
+  const char* names[3] = {"door", "naive", "floor"};
+  bench::ProcSample start[3], half[3], end[3];
+  for (int i = 0; i < 3; ++i) start[i] = bench::Sample(pids[i]);
+  int64_t t0 = NowNs();
+  int halfSeconds = seconds / 2;
+  ::usleep(static_cast<useconds_t>(halfSeconds) * 1000000);
+  int64_t t1 = NowNs();
+  for (int i = 0; i < 3; ++i) half[i] = bench::Sample(pids[i]);
+  ::usleep(static_cast<useconds_t>(seconds - halfSeconds) * 1000000);
+  int64_t t2 = NowNs();
+  for (int i = 0; i < 3; ++i) end[i] = bench::Sample(pids[i]);
+  Quiet(door.pty, 10, &door.rx);
+  bool doorQuiet = door.rx.empty();  // nothing was sent to the caller meanwhile
+  bench::ProcSample memory = bench::Sample(door.pid, true);
+
+  door.pty.HangUp();
+  naive.pty.HangUp();
+  floor.pty.HangUp();
+  bench::Ended ended = bench::Reap(door.pid, 10000);
+  bench::Reap(naive.pid, 5000);
+  bench::Reap(floor.pid, 5000);
+  bench::DropCheck drop = bench::CheckDropFile(door.dir + "/DOOR.SYS");
+
+  Json out;
+  out.Str("mode", "idle").Add("seconds", (t2 - t0) / 1e9);
+  for (int i = 0; i < 3; ++i) {
+    Json w;
+    w.Add("first_half", IdleWindow(start[i], half[i], (t1 - t0) / 1e9).Text());
+    w.Add("whole", IdleWindow(start[i], end[i], (t2 - t0) / 1e9).Text());
+    out.Add(names[i], w.Text());
+  }
+  out.Add("door_sent_nothing", doorQuiet ? "true" : "false");
+  Json m;
+  m.Add("hwm_kb", static_cast<double>(memory.hwmKb))
+      .Add("rss_kb", static_cast<double>(memory.rssKb));
+  m.Add("anon_kb", static_cast<double>(memory.anonKb))
+      .Add("file_kb", static_cast<double>(memory.fileKb));
+  m.Add("private_kb", static_cast<double>(memory.privateKb))
+      .Add("pss_kb", static_cast<double>(memory.pssKb));
+  m.Add("max_rss_kb_at_exit", static_cast<double>(ended.maxRssKb));
+  out.Add("door_memory", m.Text());
+  out.Add("door_exit", static_cast<double>(ended.status));
+  out.Add("drop_written_back", drop.whole && drop.rewritten ? "true" : "false");
+  std::printf("%s\n", out.Text().c_str());
+  return 0;
+}
+
+// ---- echo ------------------------------------------------------------------
+
+// One side of the echo test: a line, and the replies it gives to "x" and to
+// a backspace, learnt before the timing starts.
+struct EchoEnd {
+  const Pty* pty;
+  std::string rx;
+  std::string reply[2];
+  std::vector<double> us;
+  int lost = 0;
+};
+
+const std::string kEchoKeys[2] = {"x", "\b"};
+
+void LearnReplies(EchoEnd& e) {
+  for (int k = 0; k < 2; ++k) {
+    e.rx.clear();
+    e.pty->Send(kEchoKeys[k]);
+    Quiet(*e.pty, 300, &e.rx);
+    e.reply[k] = e.rx;
+    if (e.reply[k].empty()) Fail("no echo to learn from");
+  }
+}
+
+// Sends key k and waits for its whole echo; records the round trip.
+void RoundTrip(EchoEnd& e, int k) {
+  const std::string& want = e.reply[k];
+  e.rx.clear();
+  int64_t t0 = NowNs();
+  e.pty->Send(kEchoKeys[k]);
+  int64_t deadline = t0 + 2000000000LL;
+  while (NowNs() < deadline) {
+    pollfd p{e.pty->master, POLLIN, 0};
+    ::poll(&p, 1, 100);
+    e.pty->Drain(&e.rx);
+    if (e.rx.size() >= want.size() &&
+        e.rx.compare(e.rx.size() - want.size(), want.size(), want) == 0) {
+      e.us.push_back(static_cast<double>(NowNs() - t0) / 1000.0);
+      return;
+    }
+  }
+  ++e.lost;
+  Quiet(*e.pty, 100, &e.rx);
+}
+
+Json EchoSummary(const EchoEnd& e) {
+  const std::vector<double>& us = e.us;
+  double sum = 0;
+  for (double v : us) sum += v;
+  Json j;
+  j.Add("keys", static_cast<double>(us.size() + static_cast<size_t>(e.lost))).Add("lost", e.lost);
+  j.Add("p50_us", Percentile(us, 0.5)).Add("p99_us", Percentile(us, 0.99));
+  j.Add("max_us", us.empty() ? 0 : *std::max_element(us.begin(), us.end()));
+  j.Add("mean_us", us.empty() ? 0 : sum / static_cast<double>(us.size()));
+  j.Add("reply_bytes", static_cast<double>(e.reply[0].size()));
+  return j;
+}
+
+// `keys` single keys to the door at its menu prompt, alternately "x" (echoed,
+// the prompt takes one character) and a backspace (rubbed out), each sent
+// once the previous echo is complete; the same to poll_floor. The two take
+// turns key by key, so both meet the same load on the machine.
+int Echo(int keys) {
+  DoorCall door;
+  door.Start(Folder("echo"));
+  door.ReachMenu();
+  Quiet(door.pty, 200, &door.rx);
+  Reference floor;
+  floor.Start({opt.tools + "/poll_floor", "120"}, door.dir);
+  EchoEnd d, f;
+  d.pty = &door.pty;
+  f.pty = &floor.pty;
+  LearnReplies(d);
+  LearnReplies(f);
+  bench::ProcSample before = bench::Sample(door.pid), floorBefore = bench::Sample(floor.pid);
+  for (int i = 0; i < keys; ++i) {
+    RoundTrip(d, i % 2);
+    RoundTrip(f, i % 2);
+  }
+  bench::ProcSample after = bench::Sample(door.pid), floorAfter = bench::Sample(floor.pid);
+  door.pty.HangUp();
+  floor.pty.HangUp();
+  bench::Reap(door.pid, 10000);
+  bench::Reap(floor.pid, 5000);
+
+  Json out;
+  out.Str("mode", "echo").Add("door", EchoSummary(d).Text()).Add("floor", EchoSummary(f).Text());
+  out.Add("door_cpu_us_per_key", static_cast<double>(after.cpuNs - before.cpuNs) / 1000.0 / keys);
+  out.Add("floor_cpu_us_per_key",
+          static_cast<double>(floorAfter.cpuNs - floorBefore.cpuNs) / 1000.0 / keys);
+  out.Add("door_switches_per_key",
+          static_cast<double>(after.Switches() - before.Switches()) / keys);
+  std::printf("%s\n", out.Text().c_str());
+  return 0;
+}
+
+// ---- scale -----------------------------------------------------------------
+
+// A scripted caller: answers the probe, then either idles at the menu or
+// picks a category and answers every question at human speed (a key every
+// 200-500 ms), and hangs up back at the menu.
+struct Caller {
+  DoorCall call;
+  bool player = false;
+  enum Stage { kProbe, kPrompt, kKeyDue, kEcho, kEnterDue, kGone } stage = kProbe;
+  bool inCategory = false;
+  bool playedThrough = false;
+  bool atMenu = false;
+  char key = 0;
+  int64_t dueNs = 0, sentNs = 0;
+  int answered = 0;
+  std::vector<double> echoUs;
+  bench::ProcSample last;
+  bench::Ended ended;
+  bool reaped = false;
+};
+
+// The floor under the same load: poll_floor on its own line, typed at by a
+// caller at the same pace, "x" after "x".
+struct FloorCaller {
+  Reference ref;
+  bool awaiting = false;
+  int64_t dueNs = 0, sentNs = 0;
+  std::string rx;
+  std::vector<double> echoUs;
+};
+
+constexpr int kFloorsUnderLoad = 10;
+
+int Scale(int doors, int idle) {
+  std::mt19937 rng(20240314);
+  auto humanDelay = [&rng] {
+    return static_cast<int64_t>(std::uniform_int_distribution<int>(200, 500)(rng)) * 1000000;
+  };
+  // The floors first: waiting for them to start must not keep the doors'
+  // ANSI probes unanswered.
+  std::vector<FloorCaller> floors(kFloorsUnderLoad);
+  for (FloorCaller& f : floors) {
+    f.ref.Start({opt.tools + "/poll_floor", "600"}, opt.work);
+    f.dueNs = NowNs() + humanDelay();
+  }
+  std::vector<Caller> callers(static_cast<size_t>(doors));
+  int64_t started = NowNs();
+  for (int i = 0; i < doors; ++i) {
+    Caller& c = callers[static_cast<size_t>(i)];
+    c.player = i >= idle;
+    c.call.Start(Folder("scale-" + std::to_string(i)));
+  }
+  int playersLeft = doors - idle;
+  int64_t limit = NowNs() + 400LL * 1000000000;  // far beyond a category at human speed
+  int64_t playersDone = 0;
+
+  auto hangUp = [](Caller& c) {
+    c.last = bench::Sample(c.call.pid, true);
+    c.call.pty.HangUp();
+    c.stage = Caller::kGone;
+  };
+
+  // epoll, not poll(): a poll() of a pseudo-terminal waits for its pending
+  // input work, and 200 of them in every wait would make the caller's side
+  // the slow one.
+  int ep = ::epoll_create1(EPOLL_CLOEXEC);
+  if (ep < 0) Fail("epoll_create1");
+  for (size_t i = 0; i < callers.size(); ++i) {
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = i;
+    if (::epoll_ctl(ep, EPOLL_CTL_ADD, callers[i].call.pty.master, &ev) != 0) Fail("epoll_ctl");
+  }
+  for (size_t i = 0; i < floors.size(); ++i) {
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = callers.size() + i;
+    if (::epoll_ctl(ep, EPOLL_CTL_ADD, floors[i].ref.pty.master, &ev) != 0) Fail("epoll_ctl");
+  }
+  std::vector<epoll_event> events(callers.size() + floors.size());
+  int64_t nextReapCheck = 0;
+  while (NowNs() < limit) {
+    int64_t now = NowNs();
+    if (now >= nextReapCheck) {
+      // A door that ended on its own (it should not) stops being waited for.
+      nextReapCheck = now + 1000000000;
+      for (Caller& c : callers) {
+        if (c.stage == Caller::kGone || c.reaped) continue;
+        if (!bench::TryReap(c.call.pid, &c.ended)) continue;
+        c.reaped = true;
+        c.call.pty.HangUp();
+        c.stage = Caller::kGone;
+        if (c.player) --playersLeft;
+      }
+    }
+    int64_t next = now + 100000000;
+    for (Caller& c : callers) {
+      if ((c.stage == Caller::kKeyDue || c.stage == Caller::kEnterDue) && c.dueNs <= now) {
+        if (c.stage == Caller::kKeyDue) {
+          c.call.rx.clear();
+          c.sentNs = NowNs();
+          c.call.pty.Send(std::string(1, c.key));
+          c.stage = Caller::kEcho;
+        } else {
+          c.call.rx.clear();
+          c.call.pty.Send("\r");
+          if (!c.inCategory)
+            c.inCategory = true;
+          else
+            ++c.answered;
+          c.stage = Caller::kPrompt;
+        }
+      }
+      if ((c.stage == Caller::kKeyDue || c.stage == Caller::kEnterDue) && c.dueNs < next)
+        next = c.dueNs;
+    }
+    for (FloorCaller& f : floors) {
+      if (!f.awaiting && f.dueNs <= now) {
+        f.rx.clear();
+        f.sentNs = NowNs();
+        f.ref.pty.Send("x");
+        f.awaiting = true;
+      }
+      if (!f.awaiting && f.dueNs < next) next = f.dueNs;
+    }
+    if (playersLeft == 0) {
+      if (playersDone == 0) playersDone = NowNs();
+      bool allIdleAtMenu = true;
+      for (Caller& c : callers) {
+        if (c.stage == Caller::kGone) continue;
+        if (!c.player && c.atMenu)
+          hangUp(c);
+        else
+          allIdleAtMenu = false;
+      }
+      if (allIdleAtMenu) break;
+    }
+
+    int waitMs = static_cast<int>(std::max<int64_t>(0, (next - NowNs() + 999999) / 1000000));
+    int ready = ::epoll_wait(ep, events.data(), static_cast<int>(events.size()), waitMs);
+    if (ready <= 0) continue;
+    int64_t readAt = NowNs();
+    for (int f = 0; f < ready; ++f) {
+      size_t who = events[static_cast<size_t>(f)].data.u64;
+      if (who >= callers.size()) {
+        FloorCaller& fc = floors[who - callers.size()];
+        fc.ref.pty.Drain(&fc.rx);
+        if (fc.awaiting && !fc.rx.empty() && fc.rx.back() == 'x') {
+          fc.echoUs.push_back(static_cast<double>(readAt - fc.sentNs) / 1000.0);
+          fc.awaiting = false;
+          fc.dueNs = readAt + humanDelay();
+        }
+        continue;
+      }
+      Caller& c = callers[who];
+      if (c.stage == Caller::kGone) continue;
+      std::string& rx = c.call.rx;
+      c.call.pty.Drain(&rx);
+      switch (c.stage) {
+        case Caller::kProbe:
+          if (rx.find(kProbe) != std::string::npos) {
+            rx.clear();
+            c.call.pty.Send(kProbeReply);
+            c.stage = Caller::kPrompt;
+          }
+          break;
+        case Caller::kEcho: {
+          std::string want = std::string(1, c.key) + kColourOff;
+          if (rx.size() >= want.size() &&
+              rx.compare(rx.size() - want.size(), want.size(), want) == 0) {
+            c.echoUs.push_back(static_cast<double>(readAt - c.sentNs) / 1000.0);
+            rx.clear();
+            c.stage = Caller::kEnterDue;
+            c.dueNs = readAt + humanDelay();
+          }
+          break;
+        }
+        case Caller::kPrompt: {
+          size_t end = rx.rfind(kPromptEnd);
+          if (end == std::string::npos) break;
+          size_t menu = rx.rfind(kMenuAt, end), quiz = rx.rfind(kQuizAt, end);
+          bool isMenu = menu != std::string::npos && (quiz == std::string::npos || menu > quiz);
+          rx.clear();
+          if (!c.player) {
+            c.atMenu = isMenu;
+          } else if (isMenu && c.inCategory) {
+            c.playedThrough = true;  // back at the menu after the category's last question
+            hangUp(c);
+            --playersLeft;
+          } else {
+            c.key = isMenu ? static_cast<char>('1' + std::uniform_int_distribution<int>(0, 2)(rng))
+                           : static_cast<char>('A' + std::uniform_int_distribution<int>(0, 3)(rng));
+            c.stage = Caller::kKeyDue;
+            c.dueNs = readAt + humanDelay();
+          }
+          break;
+        }
+        default:
+          break;
+      }
+    }
+  }
+  int64_t finished = NowNs();
+  ::close(ep);
+  std::vector<double> floorUs;
+  for (FloorCaller& f : floors) {
+    f.ref.pty.HangUp();
+    bench::Reap(f.ref.pid, 5000);
+    floorUs.insert(floorUs.end(), f.echoUs.begin(), f.echoUs.end());
+  }
+  for (Caller& c : callers)
+    if (c.stage != Caller::kGone) hangUp(c);  // out of time: counted as not ended properly
+
+  // Reap them all, giving each door up to 30 seconds to write its drop file.
+  int64_t reapLimit = NowNs() + 30LL * 1000000000;
+  for (bool left = true; left;) {
+    left = false;
+    for (Caller& c : callers) {
+      if (!c.reaped) c.reaped = bench::TryReap(c.call.pid, &c.ended);
+      left = left || !c.reaped;
+    }
+    if (left && NowNs() > reapLimit) {
+      for (Caller& c : callers)
+        if (!c.reaped) c.ended = bench::Reap(c.call.pid, 0), c.reaped = true;
+      break;
+    }
+    if (left) ::usleep(5000);
+  }
+
+  std::vector<double> all, perDoorP99, rss, privateRss, pss, cpu;
+  int ok = 0, playedThrough = 0, cleanExit = 0, answers = 0;
+  double worstMax = 0;
+  for (Caller& c : callers) {
+    all.insert(all.end(), c.echoUs.begin(), c.echoUs.end());
+    if (!c.echoUs.empty()) {
+      perDoorP99.push_back(Percentile(c.echoUs, 0.99));
+      worstMax = std::max(worstMax, *std::max_element(c.echoUs.begin(), c.echoUs.end()));
+    }
+    if (c.playedThrough) ++playedThrough;
+    answers += c.answered;
+    rss.push_back(static_cast<double>(c.ended.maxRssKb));
+    privateRss.push_back(static_cast<double>(c.last.privateKb));
+    pss.push_back(static_cast<double>(c.last.pssKb));
+    cpu.push_back(c.ended.cpuSeconds);
+    if (c.ended.exited && c.ended.status == 0) ++cleanExit;
+    bench::DropCheck drop = bench::CheckDropFile(c.call.dir + "/DOOR.SYS");
+    // Every call lasted over a minute, so the minutes left must have gone down.
+    if (drop.whole && drop.rewritten && drop.minutesLeft >= 0 && drop.minutesLeft < 60) ++ok;
+  }
+  double totalCpu = 0;
+  for (double v : cpu) totalCpu += v;
+  double wall = static_cast<double>(finished - started) / 1e9;
+  Json out;
+  out.Str("mode", "scale").Add("doors", doors).Add("idle", idle).Add("seconds", wall);
+  out.Add("players_seconds",
+          static_cast<double>((playersDone ? playersDone : finished) - started) / 1e9);
+  out.Add("answers", answers)
+      .Add("played_through", playedThrough)
+      .Add("clean_exit", cleanExit)
+      .Add("drop_ok", ok);
+  out.Add("total_cpu_s", totalCpu).Add("cpu_percent_of_core", 100.0 * totalCpu / wall);
+  rusage self{};
+  ::getrusage(RUSAGE_SELF, &self);
+  out.Add("driver_cpu_s",
+          static_cast<double>(self.ru_utime.tv_sec + self.ru_stime.tv_sec) +
+              static_cast<double>(self.ru_utime.tv_usec + self.ru_stime.tv_usec) / 1e6);
+  out.Add("keys", static_cast<double>(all.size()));
+  out.Add("p50_us", Percentile(all, 0.5)).Add("p99_us", Percentile(all, 0.99));
+  out.Add("max_us", all.empty() ? 0 : *std::max_element(all.begin(), all.end()));
+  out.Add("worst_door_p99_us",
+          perDoorP99.empty() ? 0 : *std::max_element(perDoorP99.begin(), perDoorP99.end()));
+  out.Add("worst_door_max_us", worstMax);
+  out.Add("floor_keys", static_cast<double>(floorUs.size()));
+  out.Add("floor_p50_us", Percentile(floorUs, 0.5)).Add("floor_p99_us", Percentile(floorUs, 0.99));
+  out.Add("floor_max_us", floorUs.empty() ? 0 : *std::max_element(floorUs.begin(), floorUs.end()));
+  out.Add("rss_kb_median", Percentile(rss, 0.5))
+      .Add("rss_kb_max", *std::max_element(rss.begin(), rss.end()));
+  out.Add("private_kb_median", Percentile(privateRss, 0.5));
+  out.Add("private_kb_max", *std::max_element(privateRss.begin(), privateRss.end()));
+  out.Add("pss_kb_median", Percentile(pss, 0.5));
+  std::printf("%s\n", out.Text().c_str());
+  return 0;
+}
+
+// ---- throughput --------------------------------------------------------------
+
+// An animated ANSI display file of about `bytes`: each line places the cursor
+// and draws 79 coloured characters; ESC[s at the start marks it animated, so
+// the door sends it in one piece.
+std::string AnimatedFile(size_t bytes) {
+  std::string out = "\x1b[s";
+  int row = 1;
+  while (out.size() < bytes) {
+    std::string line = "\x1b[" + std::to_string(row) + ";1H";
+    for (int col = 0; col < 79; ++col) {
+      if (col % 10 == 0) line += "\x1b[1;" + std::to_string(31 + (col / 10 + row) % 7) + "m";
+      line += static_cast<char>(col % 13 == 0 ? 0xDB : 'A' + (col + row) % 26);
+    }
+    out += line + "\r\n";
+    row = row % 23 + 1;
+  }
+  return out + "\x1b[u\x1b[0m\r\n";
+}
+
+// Time from `t0` until the NUL after the file arrived; bytes counted.
+struct Shown {
+  double seconds = 0;
+  double bytes = 0;
+  double firstByteMs = 0;
+};
+
+Shown ReadShown(const Pty& pty, int64_t t0) {
+  Shown s;
+  std::string rx;
+  int64_t deadline = t0 + 30LL * 1000000000;
+  size_t scanned = 0;
+  while (NowNs() < deadline) {
+    pty.WaitReadable(100);
+    size_t before = rx.size();
+    pty.Drain(&rx);
+    if (before == 0 && !rx.empty()) s.firstByteMs = static_cast<double>(NowNs() - t0) / 1e6;
+    if (rx.find('\0', scanned) != std::string::npos) {
+      s.seconds = static_cast<double>(NowNs() - t0) / 1e9;
+      s.bytes = static_cast<double>(rx.find('\0', scanned));
+      return s;
+    }
+    scanned = rx.size();
+  }
+  Fail("the display file did not arrive");
+}
+
+int Throughput(size_t bytes) {
+  std::string file = AnimatedFile(bytes);
+  std::vector<double> doorRate, floorRate, doorBytes, doorCpuRate, floorCpuRate;
+  for (int run = 0; run < 5; ++run) {
+    DoorCall door;
+    std::string dir = Folder("throughput");
+    bench::WriteFile(dir + "/open.dat", file);
+    door.Start(dir);
+    if (!door.pty.ReadUntil(&door.rx, kProbe, 10000)) Fail("no ANSI probe");
+    Quiet(door.pty, 50, &door.rx);
+    bench::ProcSample before = bench::Sample(door.pid);
+    int64_t t0 = NowNs();
+    door.pty.Send(kProbeReply);
+    Shown s = ReadShown(door.pty, t0);
+    bench::ProcSample after = bench::Sample(door.pid);
+    doorRate.push_back(s.bytes / s.seconds);
+    doorBytes.push_back(s.bytes);
+    doorCpuRate.push_back(s.bytes / (static_cast<double>(after.cpuNs - before.cpuNs) / 1e9));
+    door.pty.HangUp();
+    bench::Reap(door.pid, 10000);
+
+    Reference floor;
+    floor.Start({opt.tools + "/poll_floor", "--send", dir + "/open.dat", "60"}, dir);
+    before = bench::Sample(floor.pid);
+    t0 = NowNs();
+    floor.pty.Send("g");
+    s = ReadShown(floor.pty, t0);
+    after = bench::Sample(floor.pid);
+    floorRate.push_back(s.bytes / s.seconds);
+    floorCpuRate.push_back(s.bytes / (static_cast<double>(after.cpuNs - before.cpuNs) / 1e9));
+    floor.pty.HangUp();
+    bench::Reap(floor.pid, 5000);
+  }
+  Json out;
+  out.Str("mode", "throughput").Add("file_bytes", static_cast<double>(file.size()));
+  out.Add("door_bytes", Percentile(doorBytes, 0.5));
+  out.Add("door_bytes_per_s", Percentile(doorRate, 0.5));
+  out.Add("floor_bytes_per_s", Percentile(floorRate, 0.5));
+  // Bytes per second of the program's own CPU time: what it could send on a
+  // line that took everything at once.
+  out.Add("door_bytes_per_cpu_s", Percentile(doorCpuRate, 0.5));
+  out.Add("floor_bytes_per_cpu_s", Percentile(floorCpuRate, 0.5));
+  std::printf("%s\n", out.Text().c_str());
+  return 0;
+}
+
+// ---- start-up ----------------------------------------------------------------
+
+// Milliseconds from just before fork to the first byte readable on the line.
+double FirstByteMs(const std::vector<std::string>& argv, const std::string& dir, double* cpuMs) {
+  Pty pty = Pty::Open();
+  int64_t t0 = NowNs();
+  pid_t pid = bench::Spawn(argv, dir, pty.slavePath);
+  bool got = pty.WaitReadable(5000);
+  int64_t t1 = NowNs();
+  // Waiting now (for the probe's answer): its CPU time so far is its start-up.
+  if (cpuMs) *cpuMs = static_cast<double>(bench::Sample(pid).cpuNs) / 1e6;
+  pty.HangUp();
+  bench::Reap(pid, 10000);
+  if (!got) Fail("no first byte from " + argv[0]);
+  return static_cast<double>(t1 - t0) / 1e6;
+}
+
+int Startup(int runs) {
+  std::string dir = Folder("startup");
+  std::vector<double> door, floor, doorCpu, floorCpu;
+  for (int i = 0; i <= runs; ++i) {
+    bench::WriteFile(dir + "/DOOR.SYS", bench::DoorSys("Jane Doe", 60));
+    double dc = 0, fc = 0;
+    double d = FirstByteMs({opt.door, "door.cfg"}, dir, &dc);
+    double f = FirstByteMs({opt.tools + "/poll_floor", "10"}, dir, &fc);
+    if (i == 0) continue;  // the first run warms the page cache
+    door.push_back(d);
+    floor.push_back(f);
+    doorCpu.push_back(dc);
+    floorCpu.push_back(fc);
+  }
+  Json out;
+  out.Str("mode", "startup").Add("runs", runs);
+  out.Add("door_ms_median", Percentile(door, 0.5)).Add("door_ms_p90", Percentile(door, 0.9));
+  out.Add("door_ms_min", *std::min_element(door.begin(), door.end()));
+  out.Add("floor_ms_median", Percentile(floor, 0.5)).Add("floor_ms_p90", Percentile(floor, 0.9));
+  out.Add("floor_ms_min", *std::min_element(floor.begin(), floor.end()));
+  out.Add("door_cpu_ms_median", Percentile(doorCpu, 0.5));
+  out.Add("floor_cpu_ms_median", Percentile(floorCpu, 0.5));
+  std::printf("%s\n", out.Text().c_str());
+  return 0;
+}
+
+int Usage() {
+  std::fprintf(
+      stderr,
+      "usage: door_driver [--door PATH] [--tools DIR] [--data DIR] [--work DIR]\n"
+      "       idle SECONDS | echo KEYS | scale DOORS IDLE | throughput BYTES | startup RUNS\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::signal(SIGPIPE, SIG_IGN);
+  int i = 1;
+  for (; i + 1 < argc && std::string(argv[i]).rfind("--", 0) == 0; i += 2) {
+    std::string k = argv[i];
+    if (k == "--door")
+      opt.door = argv[i + 1];
+    else if (k == "--tools")
+      opt.tools = argv[i + 1];
+    else if (k == "--data")
+      opt.data = argv[i + 1];
+    else if (k == "--work")
+      opt.work = argv[i + 1];
+    else
+      return Usage();
+  }
+  if (i >= argc) return Usage();
+  // The programs start in their own folders.
+  for (std::string* path : {&opt.door, &opt.tools, &opt.data}) {
+    char full[PATH_MAX];
+    if (::realpath(path->c_str(), full)) *path = full;
+  }
+  std::string mode = argv[i];
+  auto arg = [&](int k, long fallback) { return i + k < argc ? std::atol(argv[i + k]) : fallback; };
+  ::mkdir(opt.work.c_str(), 0755);
+  // Bounded in count whatever is asked: a benchmark must end.
+  if (mode == "idle") return Idle(static_cast<int>(std::clamp(arg(1, 60), 2L, 300L)));
+  if (mode == "echo") return Echo(static_cast<int>(std::clamp(arg(1, 2000), 2L, 100000L)));
+  if (mode == "scale")
+    return Scale(static_cast<int>(std::clamp(arg(1, 200), 1L, 500L)),
+                 static_cast<int>(std::clamp(arg(2, 50), 0L, arg(1, 200))));
+  if (mode == "throughput")
+    return Throughput(static_cast<size_t>(std::clamp(arg(1, 1 << 20), 1024L, 64L << 20)));
+  if (mode == "startup") return Startup(static_cast<int>(std::clamp(arg(1, 30), 1L, 1000L)));
+  return Usage();
+}
