@@ -76,7 +76,7 @@ bool FdLine::Open(int port, int, std::string* error) {
   if (open_) Close();
   std::string scratch;
   if (!error) error = &scratch;
-  LineSpec choice;
+  LineChoice choice;
   if (override_) {
     choice = *override_;
   } else {
@@ -86,7 +86,7 @@ bool FdLine::Open(int port, int, std::string* error) {
     } else if (const char* env = std::getenv("VANTREL_LINE")) {
       setting = env;
     }
-    choice = ParseLineSpec(setting, port, error);
+    choice = ParseLineChoice(setting, port, error);
   }
   IgnoreSigpipe();
   lost_ = serial_ = ownFd_ = false;
@@ -99,14 +99,14 @@ bool FdLine::Open(int port, int, std::string* error) {
 
   bool ok = false;
   switch (choice.kind) {
-    case LineSpec::Kind::kDevice:
+    case LineChoice::Kind::kDevice:
       ok = OpenDevice(choice, error);
       break;
-    case LineSpec::Kind::kStdio:
-    case LineSpec::Kind::kFd:
+    case LineChoice::Kind::kStdio:
+    case LineChoice::Kind::kFd:
       ok = OpenInherited(choice, error);
       break;
-    case LineSpec::Kind::kNone:
+    case LineChoice::Kind::kNone:
       if (error->empty()) *error = "No line has been named";
       break;
   }
@@ -121,7 +121,7 @@ bool FdLine::Open(int port, int, std::string* error) {
   return true;
 }
 
-bool FdLine::OpenDevice(const LineSpec& choice, std::string* error) {
+bool FdLine::OpenDevice(const LineChoice& choice, std::string* error) {
   int fd = ::open(choice.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     *error = "Cannot open the line " + choice.device + ": " + std::strerror(errno);
@@ -140,7 +140,7 @@ bool FdLine::OpenDevice(const LineSpec& choice, std::string* error) {
   return true;
 }
 
-bool FdLine::OpenInherited(const LineSpec& choice, std::string* error) {
+bool FdLine::OpenInherited(const LineChoice& choice, std::string* error) {
   bool shared = choice.readFd == choice.writeFd;
   if (!TakeDescriptor(choice, choice.readFd, true, shared, &in_, error)) return false;
   if (shared) {
@@ -156,7 +156,7 @@ bool FdLine::OpenInherited(const LineSpec& choice, std::string* error) {
   return true;
 }
 
-bool FdLine::TakeDescriptor(const LineSpec& choice, int fd, bool forReading, bool forWriting,
+bool FdLine::TakeDescriptor(const LineChoice& choice, int fd, bool forReading, bool forWriting,
                             End* end, std::string* error) {
   int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0) {
@@ -373,8 +373,8 @@ void FdLine::UseInheritedDescriptor(int fd, bool telnet) {
     if (env) setting = env;
   }
   if (!setting.empty()) return;  // the sysop's choice of line wins
-  LineSpec choice;
-  choice.kind = LineSpec::Kind::kFd;
+  LineChoice choice;
+  choice.kind = LineChoice::Kind::kFd;
   choice.readFd = choice.writeFd = fd;
   choice.telnet = telnet;
   override_ = choice;

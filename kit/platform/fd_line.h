@@ -1,7 +1,7 @@
 #pragma once
 // The caller's line on Linux: a serial tty or pseudo-terminal opened by path,
 // or descriptors the BBS handed to the door (standard input and output, a
-// socket, a tty, a pipe). Which one is decided by LineSpec (VANTREL_LINE).
+// socket, a tty, a pipe). Which one is decided by LineChoice (VANTREL_LINE).
 //
 // All I/O is non-blocking. Received bytes go into a receive buffer, as the
 // serial driver's interrupt handler filled its buffer; the carrier is lost
@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "kit/platform/line.h"
-#include "kit/platform/line_spec.h"
+#include "kit/platform/line_choice.h"
 #include "kit/platform/signals.h"
 #include "kit/platform/telnet_filter.h"
 
@@ -56,7 +56,7 @@ class FdLine : public Line {
 
   // Uses this line at the next Open instead of VANTREL_LINE and the port
   // (for a drop file that names the line itself).
-  void UseLine(const LineSpec& choice) { override_ = choice; }
+  void UseLine(const LineChoice& choice) { override_ = choice; }
   void UseInheritedDescriptor(int fd, bool telnet) override;
 
   // Opens the line for the port (1-4, or any when VANTREL_LINE names the
@@ -104,9 +104,9 @@ class FdLine : public Line {
   };
   enum class Io { kProgress, kNothing, kLost };
 
-  bool OpenDevice(const LineSpec& choice, std::string* error);
-  bool OpenInherited(const LineSpec& choice, std::string* error);
-  bool TakeDescriptor(const LineSpec& choice, int fd, bool forReading, bool forWriting, End* end,
+  bool OpenDevice(const LineChoice& choice, std::string* error);
+  bool OpenInherited(const LineChoice& choice, std::string* error);
+  bool TakeDescriptor(const LineChoice& choice, int fd, bool forReading, bool forWriting, End* end,
                       std::string* error);
   void MakeRaw(End* end);
   Io Receive();
@@ -116,7 +116,7 @@ class FdLine : public Line {
   void Restore(End* end);
 
   FdLineOptions options_;
-  std::optional<LineSpec> override_;
+  std::optional<LineChoice> override_;
   bool open_ = false;
   bool lost_ = false;
   bool ownFd_ = false;  // Open opened the device itself

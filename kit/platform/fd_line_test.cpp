@@ -266,8 +266,8 @@ class PipeLineTest : public ::testing::Test {
     ASSERT_EQ(pipe(out), 0);
     inFlags = fcntl(in[0], F_GETFL);
     outFlags = fcntl(out[1], F_GETFL);
-    LineSpec choice;
-    choice.kind = LineSpec::Kind::kStdio;
+    LineChoice choice;
+    choice.kind = LineChoice::Kind::kStdio;
     choice.readFd = in[0];
     choice.writeFd = out[1];
     line = std::make_unique<FdLine>(Setting(""));

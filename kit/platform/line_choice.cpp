@@ -1,4 +1,4 @@
-#include "kit/platform/line_spec.h"
+#include "kit/platform/line_choice.h"
 
 #include <strings.h>
 
@@ -33,7 +33,7 @@ bool ParseFd(const std::string& text, int* fd) {
 
 }  // namespace
 
-std::string LineSpec::Describe() const {
+std::string LineChoice::Describe() const {
   switch (kind) {
     case Kind::kDevice:
       return device;
@@ -47,8 +47,8 @@ std::string LineSpec::Describe() const {
   return "no line";
 }
 
-LineSpec ParseLineSpec(const std::string& env, int port, std::string* error) {
-  LineSpec choice;
+LineChoice ParseLineChoice(const std::string& env, int port, std::string* error) {
+  LineChoice choice;
   std::string value = Trim(env);
   if (value.empty()) {
     if (port < 1 || port > 4) {
@@ -56,13 +56,13 @@ LineSpec ParseLineSpec(const std::string& env, int port, std::string* error) {
                " has no serial device here; set VANTREL_LINE to name the line";
       return choice;
     }
-    choice.kind = LineSpec::Kind::kDevice;
+    choice.kind = LineChoice::Kind::kDevice;
     choice.device = "/dev/ttyS" + std::to_string(port - 1);
     choice.defaultDevice = true;
     return choice;
   }
   if (::strcasecmp(value.c_str(), "stdio") == 0) {
-    choice.kind = LineSpec::Kind::kStdio;
+    choice.kind = LineChoice::Kind::kStdio;
     choice.readFd = 0;
     choice.writeFd = 1;
     return choice;
@@ -75,13 +75,13 @@ LineSpec ParseLineSpec(const std::string& env, int port, std::string* error) {
       *error = "VANTREL_LINE=" + value + " does not name a file descriptor (fd:N, N a number)";
       return choice;
     }
-    choice.kind = LineSpec::Kind::kFd;
+    choice.kind = LineChoice::Kind::kFd;
     choice.readFd = choice.writeFd = fd;
     choice.telnet = telnet;
     return choice;
   }
   if (value[0] == '/') {
-    choice.kind = LineSpec::Kind::kDevice;
+    choice.kind = LineChoice::Kind::kDevice;
     choice.device = value;
     return choice;
   }

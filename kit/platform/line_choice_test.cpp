@@ -1,12 +1,12 @@
-#include "kit/platform/line_spec.h"
+#include "kit/platform/line_choice.h"
 
 #include <gtest/gtest.h>
 
 namespace vantrel {
 namespace {
 
-TEST(LineSpecTest, ChoosesTheLineFromTheSettingAndThePort) {
-  using K = LineSpec::Kind;
+TEST(LineChoiceTest, ChoosesTheLineFromTheSettingAndThePort) {
+  using K = LineChoice::Kind;
   struct Case {
     const char* env;
     int port;
@@ -29,7 +29,7 @@ TEST(LineSpecTest, ChoosesTheLineFromTheSettingAndThePort) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("'") + c.env + "' port " + std::to_string(c.port));
     std::string error;
-    LineSpec s = ParseLineSpec(c.env, c.port, &error);
+    LineChoice s = ParseLineChoice(c.env, c.port, &error);
     EXPECT_EQ(s.kind, c.kind);
     EXPECT_EQ(s.device, c.device);
     EXPECT_EQ(s.readFd, c.fd);
@@ -43,7 +43,7 @@ TEST(LineSpecTest, ChoosesTheLineFromTheSettingAndThePort) {
   }
 }
 
-TEST(LineSpecTest, RefusesWhatNamesNoLine) {
+TEST(LineChoiceTest, RefusesWhatNamesNoLine) {
   struct Case {
     const char* env;
     int port;
@@ -64,12 +64,12 @@ TEST(LineSpecTest, RefusesWhatNamesNoLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("'") + c.env + "'");
     std::string error;
-    LineSpec s = ParseLineSpec(c.env, c.port, &error);
+    LineChoice s = ParseLineChoice(c.env, c.port, &error);
     if (*c.inMessage == '\0') {
-      EXPECT_NE(s.kind, LineSpec::Kind::kNone);
+      EXPECT_NE(s.kind, LineChoice::Kind::kNone);
       continue;
     }
-    EXPECT_EQ(s.kind, LineSpec::Kind::kNone);
+    EXPECT_EQ(s.kind, LineChoice::Kind::kNone);
     EXPECT_NE(error.find(c.inMessage), std::string::npos) << error;
   }
 }

@@ -10,7 +10,7 @@
 
 namespace vantrel {
 
-struct LineSpec {
+struct LineChoice {
   enum class Kind { kNone, kDevice, kStdio, kFd };
   Kind kind = Kind::kNone;
   std::string device;  // kDevice
@@ -27,6 +27,6 @@ struct LineSpec {
 // port number of the drop file. Blanks around the value are ignored; the
 // words are taken in any case. On failure returns kind kNone and a message
 // for the sysop in `error`.
-LineSpec ParseLineSpec(const std::string& env, int port, std::string* error);
+LineChoice ParseLineChoice(const std::string& env, int port, std::string* error);
 
 }  // namespace vantrel
