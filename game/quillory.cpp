@@ -3,6 +3,7 @@
 #include "kit/display/clear.h"
 #include "kit/display/console.h"
 #include "kit/display/print_at.h"
+#include "kit/dropfiles/drop_rules.h"
 #include "kit/interaction/get_input.h"
 #include "kit/interaction/show_file.h"
 #include "kit/kit.h"
@@ -14,12 +15,7 @@ using namespace vantrel;
 namespace quillory {
 namespace {
 
-std::string UpperResult(const Kit& kit) {
-  std::string s = kit.input.inputResult;
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
-}
+std::string UpperResult(const Kit& kit) { return Upper(kit.input.inputResult); }
 
 // The caller must see ANSI colour; one who has ANSI but asked for no colour
 // is offered the switch.

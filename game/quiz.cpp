@@ -51,9 +51,7 @@ void PlayCategory(Game& game, const std::string& fileName) {
     for (int n = 1; n <= 4; ++n) PrintAt(kit, file.Next(), 15, 0, 0, 0, 10 + n, 33, 0, 0);
     GetInput(kit, 1, 160, 15, 0, 0, "Select ^A^, {B{, ~C~, `D` or |Q| to Quit: ", 16, 25, 1);
     ClrEol(kit, 16, 25, 0);
-    std::string answer = kit.input.inputResult;
-    for (char& c : answer)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    std::string answer = Upper(kit.input.inputResult);
     if (answer == "Q") break;
     std::string key = file.Next();
     std::string right = file.Next();

@@ -7,6 +7,7 @@
 #include "kit/display/console.h"
 #include "kit/display/print_at.h"
 #include "kit/dropfiles/drop_formats.h"
+#include "kit/dropfiles/drop_rules.h"
 #include "kit/kit.h"
 #include "kit/lifecycle/door_error.h"
 #include "kit/lifecycle/error_screen.h"
@@ -23,9 +24,7 @@ int Indent(std::string text) {
 void Farewell(Kit& kit) {
   const CallState& c = kit.call;
   bool ansi = c.ansiDetected == -1;
-  std::string bbs = c.bbsName;
-  while (!bbs.empty() && bbs.front() == ' ') bbs.erase(0, 1);
-  while (!bbs.empty() && bbs.back() == ' ') bbs.pop_back();
+  std::string bbs = Trim(c.bbsName);
 
   NewLines(kit, 1);
   std::string thanks = "Thank you for using ^" + c.doorTitle + "^";
