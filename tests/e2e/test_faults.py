@@ -35,14 +35,6 @@ def to_menu(caller, door):
     caller.wait_for(MENU, timeout=20, door=door)
 
 
-def quit_call(caller, door):
-    """From the menu to the end of the call, declining the list."""
-    caller.type("q\r")
-    caller.wait_for(TOP_TEN, timeout=20, door=door)
-    caller.type("n")
-    assert door.wait_exit() == 0
-
-
 def limit_file_size(door, size):
     """ulimit -f for the running door, as a BBS may set it for its doors."""
     resource.prlimit(door.proc.pid, resource.RLIMIT_FSIZE, (size, size))
@@ -80,30 +72,31 @@ def score_ten(caller, door):
     to_menu(caller, door)
 
 
+def old_top_ten():
+    """The three top-ten files as an earlier call left them (bulletins of any
+    14 lines will do: only their wholeness is looked at)."""
+    score = "QUILLOR.BLT" + CRLF + " 50 ,Old Timer" + CRLF + ("0,NO NAME" + CRLF) * 9
+    bulletin = "".join(f"old bulletin line {n}" + CRLF for n in range(1, 15))
+    return {"QUILLOR.BUL": score.encode(), "QUILLOR.BLT": bulletin.encode(),
+            "QUILLORG.BLT": bulletin.encode()}
+
+
 def test_file_size_limit_during_the_top_ten_keeps_the_old_files(tmp_path, caller,
                                                                   door_cleanup):
-    door = start(tmp_path, caller, door_cleanup)
+    before = old_top_ten()
+    door = start(tmp_path, caller, door_cleanup, files={**ONE_QUESTION, **before})
     to_menu(caller, door)
-    quit_call(caller, door)
-    before = files_of(tmp_path, SHARED)
-
-    second = Caller()
-    try:
-        door = start(tmp_path, second, door_cleanup, files=ONE_QUESTION)
-        to_menu(second, door)
-        score_ten(second, door)
-        # Room for the error log's line and nothing as large as a bulletin.
-        limit_file_size(door, 200)
-        second.type("q\r")
-        # Killed by SIGXFSZ, the door would end with -25 and no log line.
-        assert ends_within(door, 20) == 0, door.diagnostics()
-        assert TOP_TEN not in second.text()
-    finally:
-        second.hang_up()
+    score_ten(caller, door)
+    # Room for the error log's line and nothing as large as a bulletin.
+    limit_file_size(door, 200)
+    caller.type("q\r")
+    # Killed by SIGXFSZ, the door would end with -25 and no log line.
+    assert ends_within(door, 20) == 0, door.diagnostics()
+    assert TOP_TEN not in caller.text()  # the update failed: no list to offer
     assert files_of(tmp_path, SHARED) == before
     assert re.match(r"Vantrel: ERROR #  61  in Line \d+  ON ", error_log(tmp_path))
     # The error path writes nothing back: DOOR.SYS is as the BBS wrote it.
-    assert door.file("DOOR.SYS") == door_sys().encode("cp437")
+    assert door.untouched()
     assert left_over(tmp_path) == []
 
 
@@ -134,26 +127,18 @@ def fill(folder):
 
 
 def test_full_disk_during_the_top_ten_keeps_the_old_files(small_disk, caller, door_cleanup):
-    door = start(small_disk, caller, door_cleanup)
+    before = old_top_ten()
+    door = start(small_disk, caller, door_cleanup, files={**ONE_QUESTION, **before})
     to_menu(caller, door)
-    quit_call(caller, door)
-    caller.hang_up()
-    before = files_of(small_disk, SHARED)
-
-    second = Caller()
-    try:
-        door = start(small_disk, second, door_cleanup, files=ONE_QUESTION)
-        to_menu(second, door)
-        score_ten(second, door)
-        fill(small_disk)
-        second.type("q\r")
-        assert ends_within(door, 20) == 0, door.diagnostics()
-        assert TOP_TEN not in second.text()  # the update failed: no list to offer
-    finally:
-        second.hang_up()
+    score_ten(caller, door)
+    fill(small_disk)
+    caller.type("q\r")
+    assert ends_within(door, 20) == 0, door.diagnostics()
+    assert TOP_TEN not in caller.text()
     assert files_of(small_disk, SHARED) == before
     # No room for the log's line either: no half of it.
     assert error_log(small_disk) == ""
+    assert door.untouched()
     assert left_over(small_disk) == []
 
 
@@ -164,7 +149,7 @@ def test_file_size_limit_at_the_write_back_keeps_the_old_drop_file(tmp_path, cal
     limit_file_size(door, 100)
     caller.hang_up()
     assert ends_within(door, 10) == 0, door.diagnostics()
-    assert door.file("DOOR.SYS") == door_sys().encode("cp437")
+    assert door.untouched()
     assert "ERROR #  61 " in error_log(tmp_path)
     assert left_over(tmp_path) == []
 
@@ -206,7 +191,7 @@ def test_unwritable_folder_ends_the_call_clearly(tmp_path, caller, door_cleanup)
         # written either, and the end of the program.
         assert ends_within(door, 20) == 0, door.diagnostics()
         assert sorted(os.listdir(tmp_path)) == names
-        assert door.file("DOOR.SYS") == door_sys().encode("cp437")
+        assert door.untouched()
     finally:
         undo()
 
@@ -248,7 +233,7 @@ def test_score_file_held_by_another_node_fails_after_a_bounded_wait(tmp_path, ca
         assert ends_within(door, 30) == 0, door.diagnostics()
     assert "ERROR #  70 " in error_log(tmp_path)
     assert not (tmp_path / "QUILLOR.BUL").exists()
-    assert door.file("DOOR.SYS") == door_sys().encode("cp437")
+    assert door.untouched()
 
 
 # Many nodes in one folder, each caller hanging up at a random moment.
