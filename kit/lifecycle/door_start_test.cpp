@@ -197,6 +197,20 @@ TEST_F(DoorStartTest, DoorStartLeavesTheLineAloneOnALocalCall) {
   }
 }
 
+TEST_F(DoorStartTest, AnOperatingSystemOlderThanThreeEndsTheCallWithoutFarewell) {
+  dir.Write("DOOR.SYS", DoorSys());
+  dir.Write("DOOR.CFG", Config("DOOR.SYS"));
+  f.system.tail = "DOOR.CFG";
+  f.system.version = {2, 11};
+  f.line.Close();
+  EXPECT_THROW(DoorStart(kit), DoorEnd);
+  // Nothing was read, so the shutdown that follows has no drop file to write.
+  EXPECT_EQ(kit.call.dropFileType, 0);
+  EXPECT_NE(f.screen.RowText(20).find("Error writing System File!!"), std::string::npos);
+  EXPECT_FALSE(f.line.IsOpen());
+  EXPECT_EQ(f.line.Sent(), "");
+}
+
 TEST_F(DoorStartTest, DoorStartFailureScreens) {
   struct Case {
     const char* tail;

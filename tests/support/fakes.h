@@ -220,7 +220,8 @@ class FakeSystem : public System {
     ++shells;
     return true;
   }
-  std::pair<int, int> Version() const override { return {6, 1}; }
+  std::pair<int, int> version{6, 1};
+  std::pair<int, int> Version() const override { return version; }
   bool stop = false;
   bool StopRequested() const override { return stop; }
 };
