@@ -75,4 +75,4 @@ bench:
 	@/usr/bin/python3 bench/run_bench.py --build $(BENCH_BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(PLAYDIR)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(PLAYDIR)
