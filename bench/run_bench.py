@@ -42,6 +42,15 @@ def log(text):
     print(f"bench: {text}", file=sys.stderr, flush=True)
 
 
+def cpu_times():
+    """The machine's CPU time so far: (total, stolen by the hypervisor), in ticks."""
+    try:
+        fields = [int(v) for v in open("/proc/stat").readline().split()[1:]]
+    except (OSError, ValueError):
+        return 0, 0
+    return sum(fields[:8]), fields[7] if len(fields) > 7 else 0
+
+
 def machine():
     model = "unknown CPU"
     try:
@@ -118,8 +127,10 @@ def rows_idle(r):
     half = r["door"]["first_half"]
     secs = r["seconds"]
     ratio_naive = door["cpu_percent"] / naive["cpu_percent"] if naive["cpu_percent"] else 0
+    busiest = r["busiest_door"]["whole"]["cpu_percent"]
     return [
-        [f"Idle CPU at the menu, {secs:.0f} s", f"{pct(door['cpu_percent'])} of a core",
+        [f"Idle CPU at the menu, {secs:.0f} s (median of {r['doors']:.0f} doors; the busiest)",
+         f"{pct(door['cpu_percent'])} of a core ({pct(busiest)})",
          f"naive loop {naive['cpu_percent']:.1f}% · poll floor {pct(floor['cpu_percent'])}",
          f"{ratio_naive:.1e} of naive · floor +{door['cpu_percent'] - floor['cpu_percent']:.4f} pt",
          "< 0.01%", met(door["cpu_percent"] < 0.01)],
@@ -230,7 +241,7 @@ def rows_startup(r):
     ]
 
 
-def table(results, where, took):
+def table(results, where, took, stolen):
     rows = []
     skipped = [name for name in ["micro"] + list(FULL) if name not in results]
     def part(rows_of, name, *more):
@@ -242,7 +253,8 @@ def table(results, where, took):
     rows += part(rows_micro, "micro")
     rows += part(rows_startup, "startup")
     head = ["Measure", "quillory", "Reference (same run)", "Ratio", "Goal", "Met"]
-    lines = [f"Machine: {where}. Run took {took:.0f} s.", "",
+    lines = [f"Machine: {where}; {stolen:.1f}% of its CPU time stolen by the hypervisor during "
+             f"the run, which took {took:.0f} s.", "",
              "| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
     lines += ["| " + " | ".join(r) + " |" for r in rows]
     if skipped:
@@ -262,6 +274,7 @@ def main():
     only = set(filter(None, args.only.split(",")))
     where = machine()
     start = time.monotonic()
+    ticks_before = cpu_times()
     results = {}
     work = pathlib.Path(tempfile.mkdtemp(prefix="quillory-bench-"))
     try:
@@ -275,7 +288,8 @@ def main():
             results[name] = run_driver(build, work, argv, limit)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    text, failed = table(results, where, time.monotonic() - start)
+    total, steal = (a - b for a, b in zip(cpu_times(), ticks_before))
+    text, failed = table(results, where, time.monotonic() - start, 100.0 * steal / max(total, 1))
     (build / "bench-table.md").write_text(text)
     (build / "bench-results.json").write_text(json.dumps(results, indent=1))
     print(text, end="")

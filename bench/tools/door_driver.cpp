@@ -76,13 +76,20 @@ struct DoorCall {
     pty = Pty::Open();
     pid = bench::Spawn({opt.door, "door.cfg"}, dir, pty.slavePath);
   }
-  // Answers the ANSI probe as a terminal does and reads up to the menu prompt.
-  void ReachMenu() {
+  // Answers the ANSI probe as a terminal does.
+  void AnswerProbe() {
     if (!pty.ReadUntil(&rx, kProbe, 10000)) Fail("no ANSI probe from the door in " + dir);
     rx.clear();
     pty.Send(kProbeReply);
+  }
+  // Reads up to the menu prompt.
+  void WaitForMenu() {
     if (!pty.ReadUntil(&rx, kPromptEnd, 15000)) Fail("no menu prompt from the door in " + dir);
     rx.clear();
+  }
+  void ReachMenu() {
+    AnswerProbe();
+    WaitForMenu();
   }
 };
 
@@ -137,49 +144,75 @@ Json IdleWindow(const bench::ProcSample& a, const bench::ProcSample& b, double s
   return j;
 }
 
-int Idle(int seconds) {
-  DoorCall door;
-  door.Start(Folder("idle"));
-  door.ReachMenu();
-  Reference naive, floor;
-  naive.Start({opt.tools + "/naive_loop", std::to_string(seconds + 30)}, door.dir);
-  floor.Start({opt.tools + "/poll_floor", std::to_string(seconds + 30)}, door.dir);
-  // Let the door settle into its wait at the prompt.
-  Quiet(door.pty, 500, &door.rx);
+// Three doors wait side by side, so that one disturbed by the machine (a
+// stolen slice of its CPU) does not make the figure: the table takes the
+// median door.
+constexpr int kIdleDoors = 3;
 
-  pid_t pids[3] = {door.pid, naive.pid, floor.pid};
-  const char* names[3] = {"door", "naive", "floor"};
-  bench::ProcSample start[3], half[3], end[3];
-  for (int i = 0; i < 3; ++i) start[i] = bench::Sample(pids[i]);
+int Idle(int seconds) {
+  DoorCall doors[kIdleDoors];
+  for (int i = 0; i < kIdleDoors; ++i) doors[i].Start(Folder("idle-" + std::to_string(i)));
+  for (DoorCall& d : doors) d.AnswerProbe();
+  for (DoorCall& d : doors) d.WaitForMenu();
+  Reference naive, floor;
+  naive.Start({opt.tools + "/naive_loop", std::to_string(seconds + 30)}, doors[0].dir);
+  floor.Start({opt.tools + "/poll_floor", std::to_string(seconds + 30)}, doors[0].dir);
+  // Let the doors settle into their waits at the prompt.
+  Quiet(doors[0].pty, 500, &doors[0].rx);
+  for (DoorCall& d : doors) d.rx.clear();
+
+  constexpr int kCount = kIdleDoors + 2;
+  pid_t pids[kCount];
+  for (int i = 0; i < kIdleDoors; ++i) pids[i] = doors[i].pid;
+  pids[kIdleDoors] = naive.pid;
+  pids[kIdleDoors + 1] = floor.pid;
+  bench::ProcSample start[kCount], half[kCount], end[kCount];
+  for (int i = 0; i < kCount; ++i) start[i] = bench::Sample(pids[i]);
   int64_t t0 = NowNs();
   int halfSeconds = seconds / 2;
   ::usleep(static_cast<useconds_t>(halfSeconds) * 1000000);
   int64_t t1 = NowNs();
-  for (int i = 0; i < 3; ++i) half[i] = bench::Sample(pids[i]);
+  for (int i = 0; i < kCount; ++i) half[i] = bench::Sample(pids[i]);
   ::usleep(static_cast<useconds_t>(seconds - halfSeconds) * 1000000);
   int64_t t2 = NowNs();
-  for (int i = 0; i < 3; ++i) end[i] = bench::Sample(pids[i]);
-  Quiet(door.pty, 10, &door.rx);
-  bool doorQuiet = door.rx.empty();  // nothing was sent to the caller meanwhile
-  bench::ProcSample memory = bench::Sample(door.pid, true);
+  for (int i = 0; i < kCount; ++i) end[i] = bench::Sample(pids[i]);
+  bool doorsQuiet = true;  // nothing was sent to the callers meanwhile
+  for (DoorCall& d : doors) {
+    Quiet(d.pty, 10, &d.rx);
+    doorsQuiet = doorsQuiet && d.rx.empty();
+  }
+  bench::ProcSample memory = bench::Sample(doors[0].pid, true);
 
-  door.pty.HangUp();
+  for (DoorCall& d : doors) d.pty.HangUp();
   naive.pty.HangUp();
   floor.pty.HangUp();
-  bench::Ended ended = bench::Reap(door.pid, 10000);
+  bench::Ended ended[kIdleDoors];
+  bool dropsOk = true;
+  for (int i = 0; i < kIdleDoors; ++i) {
+    ended[i] = bench::Reap(doors[i].pid, 10000);
+    bench::DropCheck drop = bench::CheckDropFile(doors[i].dir + "/DOOR.SYS");
+    dropsOk = dropsOk && drop.whole && drop.rewritten;
+  }
   bench::Reap(naive.pid, 5000);
   bench::Reap(floor.pid, 5000);
-  bench::DropCheck drop = bench::CheckDropFile(door.dir + "/DOOR.SYS");
 
-  Json out;
-  out.Str("mode", "idle").Add("seconds", (t2 - t0) / 1e9);
-  for (int i = 0; i < 3; ++i) {
+  auto windows = [&](int i) {
     Json w;
     w.Add("first_half", IdleWindow(start[i], half[i], (t1 - t0) / 1e9).Text());
     w.Add("whole", IdleWindow(start[i], end[i], (t2 - t0) / 1e9).Text());
-    out.Add(names[i], w.Text());
-  }
-  out.Add("door_sent_nothing", doorQuiet ? "true" : "false");
+    return w.Text();
+  };
+  int order[kIdleDoors];
+  for (int i = 0; i < kIdleDoors; ++i) order[i] = i;
+  std::sort(order, order + kIdleDoors, [&](int a, int b) {
+    return end[a].cpuNs - start[a].cpuNs < end[b].cpuNs - start[b].cpuNs;
+  });
+  Json out;
+  out.Str("mode", "idle").Add("seconds", (t2 - t0) / 1e9).Add("doors", kIdleDoors);
+  out.Add("door", windows(order[kIdleDoors / 2]));
+  out.Add("busiest_door", windows(order[kIdleDoors - 1]));
+  out.Add("naive", windows(kIdleDoors)).Add("floor", windows(kIdleDoors + 1));
+  out.Add("door_sent_nothing", doorsQuiet ? "true" : "false");
   Json m;
   m.Add("hwm_kb", static_cast<double>(memory.hwmKb))
       .Add("rss_kb", static_cast<double>(memory.rssKb));
@@ -187,10 +220,10 @@ int Idle(int seconds) {
       .Add("file_kb", static_cast<double>(memory.fileKb));
   m.Add("private_kb", static_cast<double>(memory.privateKb))
       .Add("pss_kb", static_cast<double>(memory.pssKb));
-  m.Add("max_rss_kb_at_exit", static_cast<double>(ended.maxRssKb));
+  m.Add("max_rss_kb_at_exit", static_cast<double>(ended[0].maxRssKb));
   out.Add("door_memory", m.Text());
-  out.Add("door_exit", static_cast<double>(ended.status));
-  out.Add("drop_written_back", drop.whole && drop.rewritten ? "true" : "false");
+  out.Add("door_exit", static_cast<double>(ended[0].status));
+  out.Add("drop_written_back", dropsOk ? "true" : "false");
   std::printf("%s\n", out.Text().c_str());
   return 0;
 }
