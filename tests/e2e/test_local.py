@@ -34,7 +34,7 @@ def test_local_call_status_rows_key_legend_and_error_trap(start):
     assert row25[14:26] == "Sec(0)=0    "
     assert row25[26:49] == "Times On= 1   Up:Dn=0:0"
     assert row25[59:68] == "HOME=Help"
-    assert row25[70:73] == "999"
+    assert row25[70:73] in ("999", "998")  # a minute may turn after the door started
     assert re.fullmatch(r"\d\d:\d\d ", row25[74:])
     assert sysop.colour_at(24, 1) == ("brown", "red", True)  # yellow on red
     for col in (3, 40, 80):
