@@ -48,8 +48,7 @@ std::pair<int, int> LocalBackspace(Kit& kit) {
 
 void Delay(Kit& kit, unsigned seconds) {
   if (seconds == 0) return;
-  // 18 ticks of 1/18.2 s each.
-  int64_t deadline = kit.io.clock.MonotonicMs() + static_cast<int64_t>(seconds) * 18 * 10000 / 182;
+  int64_t deadline = kit.io.clock.MonotonicMs() + DelayMs(seconds);
   kit.io.renderer.Present(kit.io.screen);
   while (kit.io.clock.MonotonicMs() < deadline) {
     // A hang-up ends the call at once rather than after the delay; once the

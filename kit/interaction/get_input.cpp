@@ -15,11 +15,6 @@
 namespace vantrel {
 namespace {
 
-int32_t SecondsSince(int32_t now, int32_t then) {
-  int32_t d = now - then;
-  return d < 0 ? d + 86400 : d;
-}
-
 bool Acceptable(std::string_view key) {
   return key.size() == 1 && static_cast<unsigned char>(key[0]) >= 32 &&
          static_cast<unsigned char>(key[0]) <= 127;

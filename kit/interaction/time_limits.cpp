@@ -8,11 +8,6 @@
 namespace vantrel {
 namespace {
 
-int32_t SecondsSince(int32_t now, int32_t then) {
-  int32_t d = now - then;
-  return d < 0 ? d + 86400 : d;
-}
-
 bool InRefreshWindow(int32_t idle) { return (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115); }
 
 }  // namespace

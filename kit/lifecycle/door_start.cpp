@@ -221,7 +221,7 @@ void DetectAnsi(Kit& kit) {
   ComSendString(kit, std::string(" ") + "\x1b[6n");
   // The answer is ESC [ row ; col R. Wait up to 2 seconds for its "[", then
   // for the rest of it, so none of it is later taken as typed input.
-  int64_t deadline = kit.io.clock.MonotonicMs() + 2 * 18 * 10000 / 182;
+  int64_t deadline = kit.io.clock.MonotonicMs() + DelayMs(2);
   bool bracket = false;
   while (kit.io.clock.MonotonicMs() < deadline) {
     while (line.Waiting()) {

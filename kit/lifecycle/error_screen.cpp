@@ -22,7 +22,7 @@ void ErrorScreen(Kit& kit, std::string_view message) {
 
 void WaitForKey(Kit& kit, unsigned seconds) {
   kit.io.renderer.Present(kit.io.screen);
-  int64_t deadline = kit.io.clock.MonotonicMs() + static_cast<int64_t>(seconds) * 18 * 10000 / 182;
+  int64_t deadline = kit.io.clock.MonotonicMs() + DelayMs(seconds);
   while (kit.io.clock.MonotonicMs() < deadline) {
     if (!kit.io.keyboard.ReadKey().empty()) return;
     if (!kit.io.keyboard.Present()) {
