@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "kit/display/console.h"
 #include "kit/interaction/time_limits.h"
 #include "kit/kit.h"
 
@@ -17,7 +18,7 @@ class StatusWriter {
     row_ = row;
     col_ = col;
   }
-  void Color(int fg, int bg) { attr_ = static_cast<uint8_t>(((fg & 16) << 3) | (bg << 4) | (fg & 15)); }
+  void Color(int fg, int bg) { attr_ = MakeAttr(fg, bg); }
   void Put(const std::string& text) {
     for (unsigned char c : text) {
       if (col_ > 80) break;
