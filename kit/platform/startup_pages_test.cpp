@@ -14,18 +14,20 @@ namespace {
 // Read-only data of the program on pages of its own, large enough that the
 // pages looked at below are mapped only for it (the kernel maps 64 kB around
 // each fault).
-constexpr size_t kBigSize = 512 * 1024;
-constexpr std::array<unsigned char, kBigSize> MakeBig() {
-  std::array<unsigned char, kBigSize> a{};
-  for (size_t page = 0; page < kBigSize / 4096; ++page)
-    for (size_t i = page * 4096; i < (page + 1) * 4096; ++i)
-      a[i] = static_cast<unsigned char>(i * 7 + 1);
+constexpr size_t kBigSize = 256 * 1024;
+constexpr size_t kWords = kBigSize / sizeof(uint64_t);
+constexpr uint64_t Word(size_t i) {
+  return i * 0x9e3779b97f4a7c15u + 1;
+}
+constexpr std::array<uint64_t, kWords> MakeBig() {
+  std::array<uint64_t, kWords> a{};
+  for (size_t i = 0; i < kWords; ++i) a[i] = Word(i);
   return a;
 }
-alignas(4096) constexpr std::array<unsigned char, kBigSize> kBig = MakeBig();
+alignas(4096) constexpr std::array<uint64_t, kWords> kBig = MakeBig();
 
-const volatile unsigned char* At(size_t offset) {
-  return &kBig[offset];
+const volatile uint64_t* At(size_t word) {
+  return &kBig[word];
 }
 
 uint64_t PagemapEntry(const volatile void* address) {
@@ -43,24 +45,23 @@ bool Present(const volatile void* address) {
 
 TEST(StartupPagesTest, TheProgramsReadOnlyPagesGoAndComeBackWhole) {
   if (access("/proc/self/pagemap", R_OK) != 0) GTEST_SKIP() << "no /proc/self/pagemap";
-  const size_t middle = kBigSize / 2;
-  ASSERT_EQ(*At(middle), kBig[middle]);  // a read maps it
+  const size_t middle = kWords / 2;
+  ASSERT_EQ(*At(middle), Word(middle));  // a read maps it
   ASSERT_TRUE(Present(At(middle)));
   ReleaseStartupPages();
   EXPECT_FALSE(Present(At(middle))) << "the page was not given back";
   // Read again, the page comes back from the file as it was.
-  for (size_t i = 0; i < kBigSize; i += 4093)
-    ASSERT_EQ(*At(i), static_cast<unsigned char>(i * 7 + 1)) << "at " << i;
+  for (size_t i = 0; i < kWords; i += 509) ASSERT_EQ(*At(i), Word(i)) << "at " << i;
   // The code that ran the release still runs.
   ReleaseStartupPages();
-  EXPECT_EQ(*At(middle), static_cast<unsigned char>(middle * 7 + 1));
+  EXPECT_EQ(*At(middle), Word(middle));
 }
 
 TEST(StartupPagesTest, APrivateCopyOfAPageIsKept) {
   // As a debugger's breakpoint is: the process's own copy of a page of the
   // program, which the file does not hold. Losing it would change the code.
   if (access("/proc/self/pagemap", R_OK) != 0) GTEST_SKIP() << "no /proc/self/pagemap";
-  const size_t offset = kBigSize / 4;
+  const size_t offset = kWords / 4;
   auto* page = const_cast<unsigned char*>(reinterpret_cast<const unsigned char*>(
       reinterpret_cast<uintptr_t>(At(offset)) & ~uintptr_t{4095}));
   ASSERT_EQ(mprotect(page, 4096, PROT_READ | PROT_WRITE), 0);
