@@ -5,6 +5,8 @@
 // (64 kB around every fault), and those pages stay in the door's memory for
 // the whole call although the call never runs them again.
 
+#include <cstddef>
+
 namespace vantrel {
 
 // Unmaps the program's code and read-only data from the door's memory (the
@@ -14,5 +16,11 @@ namespace vantrel {
 // segments that the process holds a private copy of (a debugger's
 // breakpoint) is left alone; without /proc mounted only the heap is trimmed.
 void ReleaseStartupPages();
+
+// Unmaps the pages of [start, start + length), a private mapping of a file,
+// but those the process holds a private copy of; a later read maps the
+// file's page again. False, dropping nothing, when /proc/self/pagemap
+// cannot be read.
+bool DropFilePages(const void* start, size_t length);
 
 }  // namespace vantrel
