@@ -48,8 +48,14 @@ void PrintAt(Kit& kit, std::string_view textIn, int fg, int bg, int blink, int b
 
   std::string out;
   if (kit.call.ansiDetected == -1) {
-    out = "\x1b[" + std::to_string(d.curRow) + ";" + std::to_string(d.curCol) + "f";
-    out += kit.call.colorGraphics == -1 ? conv.coloured : conv.plain;
+    const std::string& shown = kit.call.colorGraphics == -1 ? conv.coloured : conv.plain;
+    out.reserve(shown.size() + 16);
+    out += "\x1b[";
+    out += std::to_string(d.curRow);
+    out += ';';
+    out += std::to_string(d.curCol);
+    out += 'f';
+    out += shown;
     out += "\x1b[0m";
   } else {
     out = conv.plain;
