@@ -49,5 +49,45 @@ TEST(SplitLines, LineEnds) {
   EXPECT_EQ(SplitLines("\r\n"), Lines{""});
 }
 
+// Numbers as BASIC's VAL reads them: blanks skipped, a fraction rounded
+// halves to even, nothing at all 0; past the 64-bit range, no number.
+TEST(ParseNumber, ReadsAsValDoes) {
+  struct Case {
+    const char* text;
+    bool ok;
+    Num value;
+  } cases[] = {
+      {"0", true, 0},
+      {"17", true, 17},
+      {"  +17", true, 17},
+      {"-17", true, -17},
+      {"1 2 3", true, 123},
+      {"38400BPS", true, 38400},
+      {"", true, 0},
+      {"abc", true, 0},
+      {"-", true, 0},
+      {"2.5", true, 2},
+      {"3.5", true, 4},
+      {"-2.5", true, -2},
+      {"1e3", true, 1000},
+      {"1.5D1", true, 15},
+      {"000000000000000000000042", true, 42},
+      {"999999999999999999", true, 999999999999999999},
+      {"-999999999999999999", true, -999999999999999999},
+      {"1234567890123456789", true, 1234567890123456789},
+      {"9223372036854775807", false, 0},
+      {"99999999999999999999", false, 0},
+      {"1e30", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Num v = -1;
+    EXPECT_EQ(ParseNumber(c.text, &v), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(v, c.value);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vantrel
