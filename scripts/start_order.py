@@ -17,6 +17,7 @@ menu up to the hang-up and one for the rest. Needs valgrind and a bench build
 Run it again when start-up code has moved a lot; a stale list only makes the
 door keep more of its code resident, it never changes what the door does."""
 
+import collections
 import pathlib
 import re
 import subprocess
@@ -24,15 +25,23 @@ import sys
 import tempfile
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
+# Keys echoed at the menu in the profiled call.
+KEYS = 50
 
 
 def functions_run(path, program):
-    """Function names callgrind's profile at `path` saw run in `program`."""
+    """The function names callgrind's profile at `path` saw run in `program`,
+    and for each the calls it took and made (callgrind's "calls=" lines)."""
     objects, names, found = {}, {}, []
-    current = ""
+    calls = collections.Counter()
+    current = caller = callee = ""
     for line in open(path, encoding="utf-8", errors="replace"):
         m = re.match(r"^(ob|cob|fn|cfn)=\((\d+)\)(?: (.*))?$", line.rstrip("\n"))
         if not m:
+            counted = re.match(r"^calls=(\d+)", line)
+            if counted and callee:
+                calls[callee] += int(counted.group(1))
+                calls[caller] += int(counted.group(1))
             continue
         key, ident, name = m.groups()
         table = objects if key in ("ob", "cob") else names
@@ -40,9 +49,13 @@ def functions_run(path, program):
             table[ident] = name
         if key == "ob":
             current = objects[ident]
-        elif key == "fn" and current == program and not names[ident].startswith("0x"):
-            found.append(names[ident])  # (an address names code without a symbol)
-    return found
+        elif key == "fn":
+            caller = names[ident]
+            if current == program and not caller.startswith("0x"):
+                found.append(caller)  # (an address names code without a symbol)
+        elif key == "cfn":
+            callee = names[ident]
+    return found, calls
 
 
 def main():
@@ -56,17 +69,26 @@ def main():
         wrapper.write_text("#!/bin/sh\nexec valgrind -q --tool=callgrind --demangle=no "
                            f"{dumps} --callgrind-out-file={tmp}/callgrind.%p.out {door} \"$@\"\n")
         wrapper.chmod(0o755)
-        subprocess.run([str(build / "door_driver"), "--door", str(wrapper), "--tools", str(build),
-                        "--data", str(ROOT / "data"), "--work", f"{tmp}/work", "cost", "50"],
-                       check=True, stdout=subprocess.DEVNULL, timeout=600)
+        # The cost step's calls (keys echoed at the menu), and a call idle at
+        # the menu past a minute's turn (the status rows' clock, the time
+        # limits), which that one is too short to see.
+        for step in (["cost", str(KEYS)], ["idle", "65"]):
+            subprocess.run([str(build / "door_driver"), "--door", str(wrapper), "--tools", str(build),
+                            "--data", str(ROOT / "data"), "--work", f"{tmp}/work-{step[0]}", *step],
+                           check=True, stdout=subprocess.DEVNULL, timeout=600)
         # callgrind.PID.out.1 is start-up, .2 the menu, .3 (or the last) the end.
-        phases = [[], [], []]
+        # Of the menu, what runs for every key (called, or calling, at least
+        # once a key) goes first.
+        phases = [[], [], [], []]
         for profile in sorted(pathlib.Path(tmp).glob("callgrind.*.out*")):
             part = profile.name.rsplit(".", 1)[-1]
             phase = min(int(part), 3) - 1 if part.isdigit() else 2
-            phases[phase] += functions_run(profile, str(door))
+            found, calls = functions_run(profile, str(door))
+            if phase == 1:
+                phases[3] += [name for name in found if calls[name] >= KEYS]
+            phases[phase] += found
         order, seen = [], set()
-        for name in phases[1] + phases[0] + phases[2]:
+        for name in phases[3] + phases[1] + phases[0] + phases[2]:
             if name not in seen:
                 seen.add(name)
                 order.append(name)
