@@ -342,6 +342,12 @@ int Echo(int keys) {
           static_cast<double>(floorAfter.cpuNs - floorBefore.cpuNs) / 1000.0 / keys);
   out.Add("door_switches_per_key",
           static_cast<double>(after.Switches() - before.Switches()) / keys);
+  out.Add("floor_switches_per_key",
+          static_cast<double>(floorAfter.Switches() - floorBefore.Switches()) / keys);
+  out.Add("door_involuntary_per_key",
+          static_cast<double>(after.nonvoluntary - before.nonvoluntary) / keys);
+  out.Add("floor_involuntary_per_key",
+          static_cast<double>(floorAfter.nonvoluntary - floorBefore.nonvoluntary) / keys);
   std::printf("%s\n", out.Text().c_str());
   return 0;
 }
