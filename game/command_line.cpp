@@ -1,7 +1,8 @@
 #include "game/command_line.h"
 
 #include <cstdio>
-#include <iostream>
+#include <ostream>
+#include <streambuf>
 
 #include "game/node_init.h"
 #include "game/question_check.h"
@@ -16,6 +17,40 @@ using namespace vantrel;
 
 namespace quillory {
 namespace {
+
+// The tool options print through streams over the C library's standard
+// output and error (so their order with its own output stays). <iostream>'s
+// standard streams would be set up, with their locale, at every start of
+// the door, whose calls never use them.
+class StdioBuf : public std::streambuf {
+ public:
+  explicit StdioBuf(std::FILE* file) : file_(file) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    return std::fputc(c, file_) == EOF ? traits_type::eof() : c;
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    return static_cast<std::streamsize>(std::fwrite(s, 1, static_cast<size_t>(n), file_));
+  }
+  int sync() override { return std::fflush(file_) == 0 ? 0 : -1; }
+
+ private:
+  std::FILE* file_;
+};
+
+std::ostream& Out() {
+  static StdioBuf buf(stdout);
+  static std::ostream out(&buf);
+  return out;
+}
+
+std::ostream& Err() {
+  static StdioBuf buf(stderr);
+  static std::ostream err(&buf);
+  return err;
+}
 
 const char kUsage[] =
     "Usage: quillory CONFIG [/IRQ]       play a call for the BBS, as CONFIG says\n"
@@ -74,23 +109,23 @@ int DumpCall(Kit& kit, const std::string& config) {
     case CallLoad::kOk:
       if (std::string charset = kit.io.system.Env("VANTREL_CHARSET");
           !ParseCharsetSetting(charset).understood)
-        std::cerr << "quillory: VANTREL_CHARSET=" << charset
-                  << " is not understood (cp437, utf8 or auto); the call uses cp437\n";
-      std::cout << CallStateJson(kit.call) << "\n";
+        Err() << "quillory: VANTREL_CHARSET=" << charset
+              << " is not understood (cp437, utf8 or auto); the call uses cp437\n";
+      Out() << CallStateJson(kit.call) << "\n";
       return 0;
     case CallLoad::kNoConfigFile:
-      std::cerr << "quillory: No Configuration file has been specified!\n";
+      Err() << "quillory: No Configuration file has been specified!\n";
       return 2;
     case CallLoad::kUnknownDropFile:
-      std::cerr << "quillory: Configuration error! The drop-file path \"" << kit.call.dropFilePath
-                << "\" names none of the known drop files.\n";
+      Err() << "quillory: Configuration error! The drop-file path \"" << kit.call.dropFilePath
+            << "\" names none of the known drop files.\n";
       return 1;
     case CallLoad::kFailed: break;
   }
-  std::cerr << "quillory: " << ErrorName(load.failure.code) << " (error " << load.failure.code
-            << ", location " << load.failure.location << ")";
-  if (!load.failure.detail.empty()) std::cerr << ": " << load.failure.detail;
-  std::cerr << "\n";
+  Err() << "quillory: " << ErrorName(load.failure.code) << " (error " << load.failure.code
+        << ", location " << load.failure.location << ")";
+  if (!load.failure.detail.empty()) Err() << ": " << load.failure.detail;
+  Err() << "\n";
   return 1;
 }
 
@@ -101,44 +136,43 @@ std::optional<int> RunToolOption(const std::vector<std::string>& args,
   if (args.empty()) return std::nullopt;
   const std::string& first = args[0];
   if (first == "--help" || first == "-h") {
-    std::cout << kUsage;
+    Out() << kUsage;
     return 0;
   }
   if (first == "--version") {
-    std::cout << kTitle << kVersion << " (Vantrel door kit)\n";
+    Out() << kTitle << kVersion << " (Vantrel door kit)\n";
     return 0;
   }
   if (first == "--dump-call") {
     if (args.size() != 2) {
-      std::cerr << "quillory: --dump-call takes the path of one configuration file\n";
+      Err() << "quillory: --dump-call takes the path of one configuration file\n";
       return 2;
     }
     return dumpCall(args[1]);
   }
   if (first == "--check") {
     if (args.size() < 2) {
-      std::cerr << "quillory: --check takes the paths of one or more question files\n";
+      Err() << "quillory: --check takes the paths of one or more question files\n";
       return 2;
     }
-    return CheckQuestionFiles({args.begin() + 1, args.end()}, std::cout) ? 1 : 0;
+    return CheckQuestionFiles({args.begin() + 1, args.end()}, Out()) ? 1 : 0;
   }
   if (first == "--init") {
     if (args.size() < 2 || args.size() > 3) {
-      std::cerr << "quillory: --init takes a folder and, if it is not DOOR.SYS, the drop file\n";
+      Err() << "quillory: --init takes a folder and, if it is not DOOR.SYS, the drop file\n";
       return 2;
     }
     std::string data = FindSharedData(SharedDataCandidates());
     if (data.empty()) {
-      std::cerr << "quillory: the shipped files are not installed (looked in:";
-      for (const std::string& dir : SharedDataCandidates()) std::cerr << " " << dir;
-      std::cerr << ")\n";
+      Err() << "quillory: the shipped files are not installed (looked in:";
+      for (const std::string& dir : SharedDataCandidates()) Err() << " " << dir;
+      Err() << ")\n";
       return 1;
     }
-    return InitNodeFolder(args[1], data, args.size() == 3 ? args[2] : "DOOR.SYS", std::cout,
-                          std::cerr);
+    return InitNodeFolder(args[1], data, args.size() == 3 ? args[2] : "DOOR.SYS", Out(), Err());
   }
   if (first.rfind("--", 0) == 0) {
-    std::cerr << "quillory: unknown option " << first << " (see quillory --help)\n";
+    Err() << "quillory: unknown option " << first << " (see quillory --help)\n";
     return 2;
   }
   return std::nullopt;
@@ -150,8 +184,8 @@ std::optional<int> HandleToolOptions(const std::vector<std::string>& args,
                                      const std::function<int(const std::string&)>& dumpCall) {
   std::optional<int> code = RunToolOption(args, dumpCall);
   // Output that never arrived (a closed pipe, a full disk) is no success.
-  if (code && *code == 0 && !std::cout.flush()) {
-    std::cerr << "quillory: cannot write to standard output\n";
+  if (code && *code == 0 && !Out().flush()) {
+    Err() << "quillory: cannot write to standard output\n";
     return 1;
   }
   return code;

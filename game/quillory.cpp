@@ -57,6 +57,9 @@ void RunGame(Kit& kit) {
   Delay(kit, 3);
   ClearScreen(kit, 0);
   RequireColour(game);
+  // From here on the call runs the menu and the quiz; what only start-up
+  // ran need not stay in memory.
+  kit.io.system.StartupOver();
   MainMenu(game);
 }
 

@@ -9,8 +9,10 @@
 #   --screens                  that, and ansilove
 set -euo pipefail
 
-# The program itself: a C++ compiler, CMake and ncurses (wide-character).
-build=(cmake g++ make pkg-config libncurses-dev)
+# The program itself: a C++ compiler, CMake, ncurses (wide-character) and lld,
+# which lays the program's code out as a call runs it (CMakeLists.txt; the
+# build works without it, only larger in memory).
+build=(cmake g++ make pkg-config libncurses-dev lld)
 # make test: GoogleTest, the end-to-end harness (pytest, pyte, tmux, faketime,
 # socat), the tools of the package test (dpkg-dev for dpkg-shlibdeps) and
 # clang-format for the format check.

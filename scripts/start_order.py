@@ -1,13 +1,16 @@
 #!/usr/bin/python3
 """Writes scripts/start-order.txt: the functions of the door that a call runs
-from start-up to the menu and while keys are echoed there, in the order they
-first run, for the linker to lay out together (see CMakeLists.txt).
+at its menu (keys echoed there), then those it runs from start-up to the
+menu, then those it runs to end the call, each group in the order callgrind
+lists them, for the linker to lay out together (see CMakeLists.txt). Once at
+the menu the door gives back the pages only start-up ran, so the menu's code
+laid out first keeps what stays resident small.
 
 Runs bench/tools/door_driver's cost step (a call on a pseudo-terminal with
 DOOR.SYS and one on a TCP socket with DOOR32.SYS) with the door under
-callgrind, and lists every function callgrind saw run in the door's own
-binary. Needs valgrind and a bench build (make bench, or cmake with
--DVANTREL_BENCH=ON):
+callgrind, which writes one profile up to the end of start-up, one for the
+menu up to the hang-up and one for the rest. Needs valgrind and a bench build
+(make bench, or cmake with -DVANTREL_BENCH=ON):
 
     scripts/start_order.py [BUILD]      # BUILD defaults to build-bench
 
@@ -45,20 +48,28 @@ def functions_run(path, program):
 def main():
     build = (ROOT / (sys.argv[1] if len(sys.argv) > 1 else "build-bench")).resolve()
     door = build / "quillory"
+    # The phases' boundaries: the end of start-up and the hang-up.
+    marks = ["_ZN7vantrel11LinuxSystem11StartupOverEv", "_ZN7vantrel11CarrierLostERNS_3KitE"]
     with tempfile.TemporaryDirectory() as tmp:
         wrapper = pathlib.Path(tmp) / "door"
+        dumps = " ".join(f"--dump-before={m}" for m in marks)
         wrapper.write_text("#!/bin/sh\nexec valgrind -q --tool=callgrind --demangle=no "
-                           f"--callgrind-out-file={tmp}/callgrind.%p.out {door} \"$@\"\n")
+                           f"{dumps} --callgrind-out-file={tmp}/callgrind.%p.out {door} \"$@\"\n")
         wrapper.chmod(0o755)
         subprocess.run([str(build / "door_driver"), "--door", str(wrapper), "--tools", str(build),
                         "--data", str(ROOT / "data"), "--work", f"{tmp}/work", "cost", "50"],
                        check=True, stdout=subprocess.DEVNULL, timeout=600)
+        # callgrind.PID.out.1 is start-up, .2 the menu, .3 (or the last) the end.
+        phases = [[], [], []]
+        for profile in sorted(pathlib.Path(tmp).glob("callgrind.*.out*")):
+            part = profile.name.rsplit(".", 1)[-1]
+            phase = min(int(part), 3) - 1 if part.isdigit() else 2
+            phases[phase] += functions_run(profile, str(door))
         order, seen = [], set()
-        for profile in sorted(pathlib.Path(tmp).glob("callgrind.*.out")):
-            for name in functions_run(profile, str(door)):
-                if name not in seen:
-                    seen.add(name)
-                    order.append(name)
+        for name in phases[1] + phases[0] + phases[2]:
+            if name not in seen:
+                seen.add(name)
+                order.append(name)
     if not order:
         sys.exit("start_order: callgrind saw no function of the door run")
     (ROOT / "scripts" / "start-order.txt").write_text("\n".join(order) + "\n")

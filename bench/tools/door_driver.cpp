@@ -846,7 +846,11 @@ int64_t PrivateKbOfFile(pid_t pid, const std::string& path) {
   return kb;
 }
 
-Json MemoryOf(pid_t pid, const std::string& program) {
+// The memory of the door settled at the menu; the whole smaps is kept in the
+// work folder as NAME.smaps, to see where it goes.
+Json MemoryOf(pid_t pid, const std::string& program, const std::string& name) {
+  bench::WriteFile(opt.work + "/" + name + ".smaps",
+                   bench::ReadFile("/proc/" + std::to_string(pid) + "/smaps"));
   bench::ProcSample m = bench::Sample(pid, true);
   Json j;
   j.Add("private_kb", m.privateKb).Add("pss_kb", m.pssKb).Add("rss_kb", m.rssKb);
@@ -922,8 +926,8 @@ int Cost(int keys) {
   DoorCall& door = pair.door;
   Reference& floor = pair.floor;
   EchoEnd &d = pair.d, &f = pair.f;
-  Json ptyAlone = MemoryOf(door.pid, opt.door);
-  Json floorMemory = MemoryOf(floor.pid, opt.tools + "/poll_floor");
+  Json ptyAlone = MemoryOf(door.pid, opt.door, "pty");
+  Json floorMemory = MemoryOf(floor.pid, opt.tools + "/poll_floor", "floor");
 
   SyscallCount dc, fc;
   dc.Start(door.pid, opt.work + "/strace-door.txt");
@@ -937,12 +941,12 @@ int Cost(int keys) {
   sock.Start(Folder("cost-socket"));
   sock.ReachMenu();
   ::usleep(300000);
-  Json socketBeside = MemoryOf(sock.pid, opt.door);
-  Json ptyBeside = MemoryOf(door.pid, opt.door);
+  Json socketBeside = MemoryOf(sock.pid, opt.door, "socket-beside");
+  Json ptyBeside = MemoryOf(door.pid, opt.door, "pty-beside");
   door.pty.HangUp();
   bench::Ended doorEnd = bench::Reap(door.pid, 10000);
   ::usleep(100000);
-  Json socketAlone = MemoryOf(sock.pid, opt.door);
+  Json socketAlone = MemoryOf(sock.pid, opt.door, "socket");
   sock.HangUp();
   bench::Ended sockEnd = bench::Reap(sock.pid, 10000);
 

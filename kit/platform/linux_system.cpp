@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
 #include "kit/platform/renderer.h"
 #include "kit/platform/signals.h"
+#include "kit/platform/startup_pages.h"
 
 namespace vantrel {
 namespace {
@@ -85,8 +87,13 @@ std::string LinuxSystem::Env(const std::string& name) const {
 }
 
 std::pair<int, int> KernelVersion(const std::string& release) {
+  // from_chars rather than sscanf: the scanf machinery is a large piece of the
+  // C library that nothing else in the door runs, kept mapped for the call.
+  const char* end = release.data() + release.size();
   int major = 0, minor = 0;
-  if (std::sscanf(release.c_str(), "%d.%d", &major, &minor) < 1 || major < 3) return {3, 0};
+  auto [p, error] = std::from_chars(release.data(), end, major);
+  if (error != std::errc() || major < 3) return {3, 0};
+  if (p != end && *p == '.') std::from_chars(p + 1, end, minor);
   return {major, minor < 0 ? 0 : minor};
 }
 
@@ -138,6 +145,10 @@ bool LinuxSystem::RunShell() {
   t.renderer->Resume();
   if (t.rawModes) t.rawModes();
   return pid > 0;
+}
+
+void LinuxSystem::StartupOver() {
+  ReleaseStartupPages();
 }
 
 bool LinuxSystem::StopRequested() const {

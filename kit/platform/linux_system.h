@@ -45,6 +45,7 @@ class LinuxSystem : public System {
   std::pair<int, int> Version() const override;
   // A SIGHUP, SIGTERM or SIGINT has arrived (signals.h).
   bool StopRequested() const override;
+  void StartupOver() override;
   // To the system log (syslog, as "quillory") at once, and with a line end
   // to standard error: at once, unless standard error is the sysop's
   // terminal while the renderer draws on it; those lines are written when

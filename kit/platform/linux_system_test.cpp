@@ -75,8 +75,14 @@ TEST(LinuxSystemTest, VersionIsTheKernelsAndPassesTheDosCheck) {
     const char* release;
     int major, minor;
   } cases[] = {
-      {"6.1.0-18-amd64", 6, 1}, {"5.15.0", 5, 15}, {"4", 4, 0},
-      {"2.6.32-754.el6", 3, 0}, {"", 3, 0},        {"weird", 3, 0},
+      {"6.1.0-18-amd64", 6, 1},
+      {"5.15.0", 5, 15},
+      {"4", 4, 0},
+      {"2.6.32-754.el6", 3, 0},
+      {"", 3, 0},
+      {"weird", 3, 0},
+      {"6.x", 6, 0},
+      {"-6.1", 3, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.release);

@@ -28,6 +28,9 @@ class System {
   virtual void ReportToSysop(const std::string& message) = 0;
   // True when `fd` is an open descriptor of a socket (a BBS's hand-over).
   virtual bool IsOpenSocket(int /*fd*/) const { return false; }
+  // Called once the call is set up and the door waits at its first menu:
+  // memory only start-up needed may go back to the system.
+  virtual void StartupOver() {}
 };
 
 }  // namespace vantrel

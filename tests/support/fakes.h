@@ -231,6 +231,8 @@ class FakeSystem : public System {
   void ReportToSysop(const std::string& message) override { reports.push_back(message); }
   std::set<int> sockets;  // descriptors that are open sockets
   bool IsOpenSocket(int fd) const override { return sockets.count(fd) > 0; }
+  int startupsOver = 0;
+  void StartupOver() override { ++startupsOver; }
 };
 
 class CountingRenderer : public NullRenderer {
