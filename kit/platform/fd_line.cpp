@@ -328,7 +328,10 @@ void FdLine::WaitWritable(int64_t timeoutMs) {
     fds[n++] = {out_.fd, POLLOUT, 0};
     fds[n++] = {in_.fd, input, 0};
   }
-  if (::poll(fds, n, static_cast<int>(timeoutMs)) <= 0) return;  // the caller's loop decides
+  // The handled signals come through this wait as through the clock's: a
+  // stop ends it, and the send loop sees the stop at once rather than when
+  // the stall limit runs out.
+  if (PollWithSignals(fds, n, timeoutMs) <= 0) return;  // the caller's loop decides
   bool hungUp = false;
   for (nfds_t i = 0; i < n; ++i) {
     if (fds[i].fd == in_.fd && (fds[i].revents & POLLIN)) Receive();

@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -53,24 +52,13 @@ void LinuxClock::SetKeyboard(int fd, std::function<int64_t()> pendingDeadlineMs)
   keyboardDeadline_ = std::move(pendingDeadlineMs);
 }
 
-void LinuxClock::SetSignalSource(int fd, std::function<bool()> stopRequested) {
-  customSignals_ = true;
-  signalFd_ = fd;
-  stopRequested_ = std::move(stopRequested);
-}
-
 void LinuxClock::WaitUntil(int64_t deadline, unsigned wake) {
-  // The signal handlers may be installed after the clock is made.
-  int signalFd = customSignals_ ? signalFd_ : SignalPipeFd();
-  auto stopped = [&] {
-    return customSignals_ ? (stopRequested_ && stopRequested_()) : StopRequested();
-  };
   bool wantLine = (wake & kWakeOnLine) != 0;
   bool wantKeyboard = (wake & kWakeOnKeyboard) != 0 && keyboardFd_ >= 0;
   // A plain sleep ignores a stop and a dead line: returning early would
   // only make its caller spin until the deadline.
   bool wantHangup = (wake & (kWakeOnLine | kWakeOnHangup)) != 0;
-  if (wantHangup && stopped()) return;
+  if (wantHangup && stopRequested_ && stopRequested_()) return;
   if (line_ && wantHangup && (line_->HangUpSeen() || (wantLine && line_->HasBufferedInput())))
     return;
 
@@ -82,7 +70,6 @@ void LinuxClock::WaitUntil(int64_t deadline, unsigned wake) {
   if (line_ && wantHangup) line_->AddPollFds(fds, wantLine);
   size_t lineFds = fds.size();
   if (wantKeyboard) fds.push_back({keyboardFd_, POLLIN, 0});
-  if (signalFd >= 0) fds.push_back({signalFd, POLLIN, 0});
 
   int64_t until = deadline;
   if (wantKeyboard && keyboardDeadline_) {
@@ -90,22 +77,14 @@ void LinuxClock::WaitUntil(int64_t deadline, unsigned wake) {
     if (due > 0 && due < until) until = due;
   }
   int64_t timeout = std::clamp<int64_t>(until - MonotonicMs(), 0, kMaxSleepMs);
-  int ready = ::poll(fds.data(), fds.size(), static_cast<int>(timeout));
+  // A stop that came after the check above is pending: it ends this wait
+  // as it starts.
+  int ready = PollWithSignals(fds.data(), fds.size(), timeout);
   // The line learns its hang-up (or that it is up) from this poll, so the
   // pass that follows need not ask the kernel again.
   if (line_ && lineFds > 0) line_->NotePoll(fds.data(), lineFds, ready);
-  if (ready <= 0) return;
-
-  size_t i = lineFds;
-  if (wantKeyboard) {
-    // A closed sysop terminal stays in hang-up for good: stop watching it.
-    if (fds[i].revents & kHangUp) keyboardFd_ = -1;
-    ++i;
-  }
-  if (signalFd >= 0 && (fds[i].revents & POLLIN)) {
-    char buf[64];
-    [[maybe_unused]] ssize_t n = ::read(signalFd, buf, sizeof buf);
-  }
+  // A closed sysop terminal stays in hang-up for good: stop watching it.
+  if (ready > 0 && wantKeyboard && (fds[lineFds].revents & kHangUp)) keyboardFd_ = -1;
 }
 
 }  // namespace vantrel

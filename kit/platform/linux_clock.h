@@ -1,7 +1,7 @@
 #pragma once
 // The clock on Linux: local wall time, CLOCK_MONOTONIC, and the program's one
-// sleep, a poll() on the caller's line, the sysop's keyboard and the signal
-// self-pipe.
+// sleep, a ppoll() on the caller's line and the sysop's keyboard that lets
+// the handled signals through (signals.h).
 
 #include <poll.h>
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kit/platform/clock.h"
+#include "kit/platform/signals.h"
 
 namespace vantrel {
 
@@ -26,7 +27,7 @@ class LinuxClock : public Clock {
   // Local time of day and date, with milliseconds.
   WallTime Now() override;
   int64_t MonotonicMs() override;
-  // One poll() until `deadline`, or until the line has input (kWakeOnLine),
+  // One ppoll() until `deadline`, or until the line has input (kWakeOnLine),
   // the keyboard has input or its pending key falls due (kWakeOnKeyboard), a
   // signal arrives, or the line hangs up. Returns at once when the line
   // holds received bytes and kWakeOnLine is given, when the line is known to
@@ -44,9 +45,10 @@ class LinuxClock : public Clock {
   void SetKeyboard(int fd, std::function<int64_t()> pendingDeadlineMs);
   // Called before every sleep (the renderer brings the sysop's view up to date).
   void SetBeforeSleep(std::function<void()> hook) { beforeSleep_ = std::move(hook); }
-  // Where signals are seen: the read end of the self-pipe, drained by the
-  // wait, and the stop flag. By default those of signals.h.
-  void SetSignalSource(int fd, std::function<bool()> stopRequested);
+  // Where a request to stop is seen; by default signals.h's StopRequested.
+  void SetStopSource(std::function<bool()> stopRequested) {
+    stopRequested_ = std::move(stopRequested);
+  }
 
  private:
   FdLine* line_ = nullptr;
@@ -56,9 +58,7 @@ class LinuxClock : public Clock {
   int keyboardFd_ = -1;
   std::function<int64_t()> keyboardDeadline_;
   std::function<void()> beforeSleep_;
-  bool customSignals_ = false;
-  int signalFd_ = -1;
-  std::function<bool()> stopRequested_;
+  std::function<bool()> stopRequested_ = StopRequested;
 };
 
 }  // namespace vantrel

@@ -2,12 +2,18 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <thread>
 
 #include "kit/platform/fd_line.h"
+#include "kit/platform/signals.h"
 #include "tests/support/pty_testing.h"
 
 namespace vantrel {
@@ -68,7 +74,7 @@ struct HungUpSocket {
 class LinuxClockTest : public ::testing::Test {
  protected:
   LinuxClockTest() {
-    clock.SetSignalSource(signals.r, [this] { return stop; });
+    clock.SetStopSource([this] { return stop; });
     clock.SetBeforeSleep([this] { ++sleeps; });
   }
   // Waits `ms` at most; returns how long it took.
@@ -78,7 +84,6 @@ class LinuxClockTest : public ::testing::Test {
     return clock.MonotonicMs() - start;
   }
   LinuxClock clock;
-  Pipe signals;
   bool stop = false;
   int sleeps = 0;
 };
@@ -185,11 +190,77 @@ TEST_F(LinuxClockTest, HangUpSeenByTheWaitLosesTheCarrierOfAPseudoTerminal) {
   EXPECT_FALSE(line.Send("gone"));
 }
 
-TEST_F(LinuxClockTest, SignalWakesTheWaitAndIsDrained) {
-  signals.Put();
-  EXPECT_LT(Wait(kLong, kWakeOnHangupOnly), kLong);
-  char c;
-  EXPECT_LT(read(signals.r, &c, 1), 0);  // nothing left to wake the next wait
+// Signal handlers and the signal mask are the whole process's: each case
+// runs in a child, on the real signals.
+using LinuxClockDeathTest = ::testing::Test;
+
+// A check inside a child: the first that fails names itself on standard
+// error, which the parent's failure shows, and ends the child with 1.
+void Require(bool ok, const char* what) {
+  if (ok) return;
+  fprintf(stderr, "failed: %s\n", what);
+  _exit(1);
+}
+
+int64_t WaitOn(LinuxClock& clock, int64_t ms, unsigned wake) {
+  int64_t start = clock.MonotonicMs();
+  clock.WaitUntil(start + ms, wake);
+  return clock.MonotonicMs() - start;
+}
+
+// A signal that comes between two waits (while the door computes or sends)
+// is held, and ends the next wait as it starts; that wait takes it, so the
+// one after sleeps again.
+TEST_F(LinuxClockDeathTest, SignalBeforeTheWaitEndsItAtOnce) {
+  for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGWINCH}) {
+    SCOPED_TRACE(strsignal(sig));
+    EXPECT_EXIT(
+        {
+          InstallSignalHandlers();
+          LinuxClock clock;
+          int sleeps = 0;
+          clock.SetBeforeSleep([&] { ++sleeps; });
+          raise(sig);
+          Require(!StopRequested() && !TakeResize(), "held until the wait");
+          Require(WaitOn(clock, kLong, kWakeOnHangupOnly) < kLong, "the wait ends at once");
+          bool stop = sig != SIGWINCH;
+          Require(StopRequested() == stop,
+                  "SIGHUP, SIGTERM and SIGINT request a stop, SIGWINCH not");
+          Require(TakeResize() == !stop, "SIGWINCH asks for a redraw, the others not");
+          if (stop) {
+            Require(WaitOn(clock, kLong, kWakeOnLine) < kLong, "the stop ends every wait");
+            Require(sleeps == 1, "a requested stop does not sleep");
+          } else {
+            Require(WaitOn(clock, 30, kWakeOnLine) >= 30, "the resize was taken");
+          }
+          _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+}
+
+TEST_F(LinuxClockDeathTest, SignalDuringTheWaitEndsIt) {
+  for (int sig : {SIGTERM, SIGWINCH}) {
+    SCOPED_TRACE(strsignal(sig));
+    EXPECT_EXIT(
+        {
+          InstallSignalHandlers();
+          LinuxClock clock;
+          pid_t door = getpid();
+          // Sent by another thread while the wait sleeps (sooner does no
+          // harm: the signal is then held for the wait).
+          std::thread sender([door, sig] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            kill(door, sig);
+          });
+          int64_t took = WaitOn(clock, kLong, kWakeOnHangupOnly);
+          sender.join();
+          Require(took < kLong, "the signal ends the wait");
+          Require(sig == SIGWINCH ? TakeResize() : StopRequested(), "its flag is set");
+          _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 TEST_F(LinuxClockTest, RequestedStopReturnsAtOnce) {

@@ -25,9 +25,9 @@ constexpr int kResetInChild[] = {SIGHUP,   SIGTERM, SIGINT,  SIGQUIT, SIGPIPE,
 
 [[noreturn]] void ExecShell(int terminalFd, const char* shell) {
   for (int sig : kResetInChild) ::signal(sig, SIG_DFL);
-  sigset_t none;
-  sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  // The door blocks its handled signals outside its waits; the shell gets
+  // the mask the BBS started the door with.
+  RestoreStartingSignalMask();
   if (terminalFd != 0) ::dup2(terminalFd, 0);
   if (terminalFd != 1) ::dup2(terminalFd, 1);
   if (terminalFd != 2) ::dup2(terminalFd, 2);
@@ -114,12 +114,21 @@ bool LinuxSystem::RunShell() {
   if (t.restoreModes) t.restoreModes();
   std::fflush(nullptr);
 
-  // As system() does: the door ignores the terminal's interrupt keys while it waits.
+  // As system() does: the door ignores the terminal's interrupt keys while it
+  // waits. Ignoring SIGINT throws a pending one away, so a stop that came
+  // since the last wait is taken first; and SIGINT is unblocked meanwhile,
+  // because a blocked signal is kept pending even while ignored and would
+  // end the call once the handler is back.
+  TakePendingSignals();
   struct sigaction ignore = {}, oldInt, oldQuit;
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGINT, &ignore, &oldInt);
   ::sigaction(SIGQUIT, &ignore, &oldQuit);
+  sigset_t interrupt, heldMask;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  ::pthread_sigmask(SIG_UNBLOCK, &interrupt, &heldMask);
 
   pid_t pid = ::fork();
   if (pid == 0) ExecShell(t.fd, shell.c_str());
@@ -129,6 +138,7 @@ bool LinuxSystem::RunShell() {
     }
   }
 
+  ::pthread_sigmask(SIG_SETMASK, &heldMask, nullptr);
   ::sigaction(SIGINT, &oldInt, nullptr);
   ::sigaction(SIGQUIT, &oldQuit, nullptr);
   if (wasForeground) TakeForeground(t.fd);

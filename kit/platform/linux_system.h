@@ -35,7 +35,8 @@ class LinuxSystem : public System {
   // Runs $SHELL (or /bin/sh) on the sysop's terminal and waits for it: the
   // renderer is suspended and the terminal's modes put back first, and both
   // taken again afterwards. The door's handlers of SIGINT and SIGQUIT are set
-  // aside meanwhile, so a Ctrl-C in the shell stays in the shell. False when
+  // aside meanwhile, so a Ctrl-C in the shell stays in the shell; the shell
+  // starts with the signal mask the door was started with. False when
   // there is no renderer, the terminal is not a tty, or no process can be
   // started.
   bool RunShell() override;

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <string>
 
 #include "kit/platform/renderer.h"
+#include "kit/platform/signals.h"
 #include "tests/support/pty_testing.h"
 
 namespace vantrel {
@@ -117,6 +123,84 @@ TEST(LinuxSystemTest, ShellRunsOnTheSysopsTerminalAndHandsItBack) {
   EXPECT_NE(testing::ReadUntil(pty.master, "shell-42").find("shell-42"), std::string::npos);
   sigaction(SIGINT, nullptr, &after);
   EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+// The door's own status line of its blocked signals, as /proc shows it.
+std::string BlockedSignals() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("SigBlk:", 0) == 0) return line;
+  return "";
+}
+
+// A check inside a child: the first that fails names itself on standard
+// error, which the parent's failure shows, and ends the child with 1.
+void Require(bool ok, const std::string& what) {
+  if (ok) return;
+  fprintf(stderr, "failed: %s\n", what.c_str());
+  _exit(1);
+}
+
+// The door blocks its handled signals outside its waits: the shell must
+// still start with the mask the BBS gave the door, a Ctrl-C while it runs
+// must stay in the shell, and a stop that comes before or while it runs
+// must still end the call afterwards. Signals are the whole process's:
+// each case runs in a child, with its real handlers.
+using LinuxSystemDeathTest = ::testing::Test;
+
+TEST_F(LinuxSystemDeathTest, ShellKeepsTheDoorsSignalMaskAndItsStops) {
+  struct Case {
+    const char* name;
+    bool raiseBefore;     // SIGINT arrives after the last wait, before the shell
+    const char* inShell;  // what the shell does to the door first
+    bool stop;            // the call is to end after the shell
+  } cases[] = {
+      {"nothing happens", false, "", false},
+      {"Ctrl-C in the shell", false, "kill -INT $PPID", false},
+      {"SIGTERM while the shell runs", false, "kill -TERM $PPID", true},
+      {"SIGHUP while the shell runs", false, "kill -HUP $PPID", true},
+      {"SIGINT before the shell", true, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          // The BBS started the door with SIGUSR1 blocked.
+          sigset_t bbs;
+          sigemptyset(&bbs);
+          sigaddset(&bbs, SIGUSR1);
+          sigprocmask(SIG_BLOCK, &bbs, nullptr);
+          std::string started = BlockedSignals();
+          InstallSignalHandlers();
+          Require(BlockedSignals() != started, "the handled signals are blocked");
+
+          char folder[] = "/tmp/vantrel-shell-XXXXXX";
+          Require(mkdtemp(folder) != nullptr, "the scratch folder is made");
+          std::string shellPath = std::string(folder) + "/shell";
+          std::ofstream(shellPath) << "#!/bin/sh\n"
+                                   << c.inShell << "\nexec grep SigBlk /proc/self/status\n";
+          chmod(shellPath.c_str(), 0700);
+          setenv("SHELL", shellPath.c_str(), 1);
+
+          testing::PtyPair pty;
+          Require(pty.Ok(), "the terminal opens");
+          std::string log;
+          RecordingRenderer renderer(&log);
+          LinuxSystem sys({});
+          sys.SetShellTerminal({&renderer, pty.slave, nullptr, nullptr});
+          if (c.raiseBefore) raise(SIGINT);
+          Require(sys.RunShell(), "the shell runs");
+          std::string shown = testing::ReadUntil(pty.master, "\n");
+          std::filesystem::remove_all(folder);
+          Require(shown.find(started) != std::string::npos,
+                  "the shell's mask is the door's starting one: " + shown + " not " + started);
+          TakePendingSignals();
+          Require(StopRequested() == c.stop, c.stop ? "the stop is kept" : "no stop");
+          _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 }  // namespace

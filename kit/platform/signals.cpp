@@ -1,11 +1,9 @@
 #include "kit/platform/signals.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
+#include <ctime>
 
 namespace vantrel {
 namespace {
@@ -13,36 +11,29 @@ namespace {
 // Lock-free atomics are safe to touch from a signal handler.
 std::atomic<bool> g_stop{false};
 std::atomic<bool> g_resize{false};
-std::atomic<int> g_pipeRead{-1};
-std::atomic<int> g_pipeWrite{-1};
-static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<bool>::is_always_lock_free);
 
-void WakeSleeper() {
-  int fd = g_pipeWrite.load();
-  if (fd < 0) return;
-  int saved = errno;
-  char byte = 1;
-  // A full pipe already holds a wake-up; losing this byte loses nothing.
-  [[maybe_unused]] ssize_t n = ::write(fd, &byte, 1);
-  errno = saved;
-}
+constexpr int kHandled[] = {SIGHUP, SIGTERM, SIGINT, SIGWINCH};
+
+// Set once by InstallSignalHandlers, read-only afterwards.
+bool g_installed = false;
+sigset_t g_startMask;  // what the door was started with (the BBS's choice)
+sigset_t g_waitMask;   // the same without the handled signals: a wait's mask
 
 void OnStop(int) {
   g_stop.store(true);
-  WakeSleeper();
 }
 
 void OnResize(int) {
   g_resize.store(true);
-  WakeSleeper();
 }
 
 void Handle(int sig, void (*handler)(int)) {
   struct sigaction sa = {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
-  // Restarted system calls keep ordinary reads and writes from failing with
-  // EINTR on a window resize; poll() is never restarted, so waits still wake.
+  // Handlers run only inside a wait, which is never restarted; should one
+  // ever run elsewhere, an ordinary read or write is restarted.
   sa.sa_flags = SA_RESTART;
   ::sigaction(sig, &sa, nullptr);
 }
@@ -54,19 +45,21 @@ void IgnoreSigpipe() {
 }
 
 void InstallSignalHandlers() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  int fds[2];
-  if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
-    g_pipeRead.store(fds[0]);
-    g_pipeWrite.store(fds[1]);
-  }
+  if (g_installed) return;
   IgnoreSigpipe();
   // A file-size limit (ulimit -f) would otherwise kill the door in the middle
   // of a write; ignored, the write fails with EFBIG and reaches the error trap
   // like a full disk, with the old file still whole.
   ::signal(SIGXFSZ, SIG_IGN);
+  // Blocked before the handlers are in place: one that comes in between
+  // waits for the first wait, which finds the handler.
+  sigset_t handled;
+  sigemptyset(&handled);
+  for (int sig : kHandled) sigaddset(&handled, sig);
+  ::pthread_sigmask(SIG_BLOCK, &handled, &g_startMask);
+  g_waitMask = g_startMask;
+  for (int sig : kHandled) sigdelset(&g_waitMask, sig);
+  g_installed = true;
   Handle(SIGHUP, OnStop);
   Handle(SIGTERM, OnStop);
   Handle(SIGINT, OnStop);
@@ -81,16 +74,23 @@ bool TakeResize() {
   return g_resize.exchange(false);
 }
 
-int SignalPipeFd() {
-  return g_pipeRead.load();
+int PollWithSignals(pollfd* fds, nfds_t count, int64_t timeoutMs) {
+  timespec limit = {static_cast<time_t>(timeoutMs / 1000),
+                    static_cast<long>(timeoutMs % 1000) * 1000000};
+  return ::ppoll(fds, count, timeoutMs < 0 ? nullptr : &limit, g_installed ? &g_waitMask : nullptr);
 }
 
-void DrainSignalPipe() {
-  int fd = g_pipeRead.load();
-  if (fd < 0) return;
-  char buf[64];
-  while (::read(fd, buf, sizeof buf) > 0) {
-  }
+void TakePendingSignals() {
+  if (!g_installed) return;
+  // A pending signal that the mask lets through is delivered before the
+  // call returns.
+  sigset_t held;
+  ::pthread_sigmask(SIG_SETMASK, &g_waitMask, &held);
+  ::pthread_sigmask(SIG_SETMASK, &held, nullptr);
+}
+
+void RestoreStartingSignalMask() {
+  if (g_installed) ::sigprocmask(SIG_SETMASK, &g_startMask, nullptr);
 }
 
 }  // namespace vantrel

@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
+#include <string>
 
 #include "kit/platform/fd_line.h"
 
@@ -18,9 +20,10 @@ namespace {
 // Signal handlers are for the whole process: each case runs in a child.
 using SignalsDeathTest = ::testing::Test;
 
-bool PipeReadable() {
-  pollfd p{SignalPipeFd(), POLLIN, 0};
-  return poll(&p, 1, 0) == 1;
+// A wait that ends at once when a handled signal is held (and takes it),
+// otherwise after a moment.
+bool SignalTaken() {
+  return PollWithSignals(nullptr, 0, 5000) < 0 && errno == EINTR;
 }
 
 // A check inside a child: the first that fails names itself on standard
@@ -31,34 +34,71 @@ void Require(bool ok, const char* what) {
   _exit(1);
 }
 
+// A line on one end of a socket pair whose other end stays open and unread,
+// stopped by the real stop flag.
+struct SocketLine {
+  explicit SocketLine(int64_t stallLimitMs = kSendStallLimitMs) : line(Options(stallLimitMs)) {
+    std::string error;
+    opened = line.Open(1, 0, &error);
+  }
+  FdLineOptions Options(int64_t stallLimitMs) {
+    socketpair(AF_UNIX, SOCK_STREAM, 0, sv);
+    FdLineOptions o;
+    o.lineSetting = "fd:" + std::to_string(sv[0]);
+    o.sendStallLimitMs = stallLimitMs;
+    return o;
+  }
+  int sv[2] = {-1, -1};  // before `line`, whose options make the pair
+  FdLine line;
+  bool opened = false;
+};
+
 TEST_F(SignalsDeathTest, StopSignalsEndTheCallThroughTheLine) {
   for (int sig : {SIGHUP, SIGTERM, SIGINT}) {
     SCOPED_TRACE(strsignal(sig));
     EXPECT_EXIT(
         {
           InstallSignalHandlers();
-          int sv[2];
-          socketpair(AF_UNIX, SOCK_STREAM, 0, sv);
-          FdLineOptions o;  // the real stop flag
-          o.lineSetting = "fd:" + std::to_string(sv[0]);
-          FdLine line(o);
-          std::string error;
-          Require(line.Open(1, 0, &error), "the line opens");
+          SocketLine socket;
+          FdLine& line = socket.line;
+          Require(socket.opened, "the line opens");
           Require(!line.CarrierLost(), "carrier before the signal");
           Require(!StopRequested(), "no stop before the signal");
-          Require(!PipeReadable(), "the pipe is empty before the signal");
           raise(sig);
+          // Held while the door does anything but wait.
+          Require(!StopRequested(), "no handler outside a wait");
+          Require(line.Send("x"), "a send goes out before the wait");
+          Require(SignalTaken(), "the wait takes the signal");
           Require(StopRequested(), "the signal requests a stop");
-          Require(PipeReadable(), "the signal wakes the pipe");
           Require(line.CarrierLost(), "the line reports carrier loss");
           Require(!line.Send("x"), "a send fails after the stop");
-          DrainSignalPipe();
-          Require(!PipeReadable(), "draining empties the pipe");
-          Require(StopRequested(), "the stop outlasts the drain");
+          Require(StopRequested(), "the stop stays");
           _exit(0);
         },
         ::testing::ExitedWithCode(0), "");
   }
+}
+
+// A send to a caller who stopped reading waits for the line, up to the stall
+// limit; a stop must end that wait at once, not when the limit runs out.
+TEST_F(SignalsDeathTest, StopEndsASendThatWaitsForThePeer) {
+  EXPECT_EXIT(
+      {
+        InstallSignalHandlers();
+        SocketLine socket(30000);
+        FdLine& line = socket.line;
+        Require(socket.opened, "the line opens");
+        raise(SIGTERM);  // held until the send has to wait
+        timespec start;
+        timespec end;
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        Require(!line.Send(std::string(4 << 20, 'x')), "the send fails");
+        clock_gettime(CLOCK_MONOTONIC, &end);
+        Require(end.tv_sec - start.tv_sec < 15, "the stop ends the send's wait");
+        Require(StopRequested() && line.CarrierLost(), "the stop is the lost carrier");
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(SignalsDeathTest, ResizeIsTakenOnceAndStopsNothing) {
@@ -68,7 +108,8 @@ TEST_F(SignalsDeathTest, ResizeIsTakenOnceAndStopsNothing) {
         InstallSignalHandlers();  // twice is harmless
         Require(!TakeResize(), "no resize before the signal");
         raise(SIGWINCH);
-        Require(PipeReadable(), "the signal wakes the pipe");
+        Require(SignalTaken(), "the signal ends a wait");
+        Require(PollWithSignals(nullptr, 0, 20) == 0, "the next wait sleeps its time");
         Require(TakeResize(), "the resize is taken");
         Require(!TakeResize(), "the resize is taken once");
         Require(!StopRequested(), "a resize requests no stop");
