@@ -203,17 +203,9 @@ ConvertedText ConvertMarkup(const CallState& call, std::string_view text, int fg
       text.find('*') != std::string_view::npos || text.find('%') != std::string_view::npos;
 
   ConvertedText out;
-  // Text with no code and no prefix character (a typed key's echo, most
-  // prompts' pieces) is itself after the base colour.
-  if (std::none_of(text.begin(), text.end(),
-                   [](char c) { return CodeIndex(c) >= 0 || c == '*' || c == '%'; })) {
-    out.coloured = base;
-    out.coloured.append(text);
-    out.plain = std::string(text);
-    return out;
-  }
-  if (raw) {
-    // No pair scan: the code characters show as typed.
+  // Raw text shows its code characters as typed, and text with none (a typed
+  // key's echo) has no pair to scan: either is itself after the base colour.
+  if (raw || std::none_of(text.begin(), text.end(), [](char c) { return CodeIndex(c) >= 0; })) {
     out.plain = prefixes ? WithoutPrefixes(text) : std::string(text);
     out.coloured = base;
     out.coloured.append(text);
