@@ -81,9 +81,9 @@ void InputLine::Run(std::string_view prompt, int row, int col) {
 
 InputLine::Step InputLine::Pass() {
   busy_ = false;
-  CheckLimits(kit_);
-
-  int32_t now = ClockSeconds(kit_);
+  // One reading of the clock serves the whole pass; a pass takes
+  // microseconds, but for a sysop's key, after which the time is read again.
+  int32_t now = CheckLimits(kit_);
   if (now % 30 == 0) {
     if (kit_.input.statusSecond != now) {
       kit_.input.statusSecond = now;
@@ -105,7 +105,7 @@ InputLine::Step InputLine::Pass() {
       // No second look before sleeping: the wait returns at once for what
       // the line holds or the kernel has received, and a pass that finds
       // nothing would cost a read and a carrier check per key.
-      kit_.input.lastActivity = ClockSeconds(kit_);  // any key of the caller's, Enter too
+      kit_.input.lastActivity = now;  // any key of the caller's, Enter too
       char typed = static_cast<char>(b);
       if (Step step = Dispatch(std::string_view(&typed, 1)); step != Step::kGoOn) return step;
     }
@@ -118,17 +118,18 @@ InputLine::Step InputLine::Pass() {
     if (Step step = Dispatch(key); step != Step::kGoOn) return step;
     int32_t before = ClockSeconds(kit_);
     SysopOutcome outcome = SysopKey(kit_, KeyCode(key));
+    now = ClockSeconds(kit_);
     // A chat or the shell is the sysop's time, not the caller's: the
     // prompt's time-out stands still meanwhile, so a question the caller
     // comes back to is not lost as unanswered.
-    start_ = (start_ + SecondsSince(ClockSeconds(kit_), before)) % 86400;
+    start_ = (start_ + SecondsSince(now, before)) % 86400;
     if (outcome == SysopOutcome::kEndChat) {
       kit_.input.inputResult = "\x1b";
       return Step::kReturn;
     }
   }
 
-  if (timeout_ != 0 && SecondsSince(ClockSeconds(kit_), start_) > timeout_) {
+  if (timeout_ != 0 && SecondsSince(now, start_) > timeout_) {
     kit_.input.inputResult = "-1";
     return Step::kReturn;
   }
@@ -181,7 +182,6 @@ InputLine::Step InputLine::Dispatch(std::string_view key) {
 
 InputLine::Step InputLine::Type(char c) {
   std::string& text = kit_.input.inputResult;
-  kit_.input.lastActivity = ClockSeconds(kit_);
   kit_.display.rawNext = true;
   if (autoEnter_ == 0 && Length() == maxLen_) {
     PrintAt(kit_, "", 15, 0, 0, 1, 0, 0, 0, 0);  // the caller hears a bell
@@ -234,6 +234,9 @@ void InputLine::Wait() {
   int32_t due = 30 - now % 30;
   if (timeout_ != 0) {
     int32_t left = timeout_ + 1 - SecondsSince(now, start_);
+    // The pass judged the time-out by the time it began with: one that
+    // fell due since (the echo waited on a stalled line) is due now.
+    if (left < 1) return;
     if (left < due) due = left;
   }
   int32_t limit = SecondsSince(NextLimitSecond(kit_, now), now);
@@ -243,7 +246,7 @@ void InputLine::Wait() {
   kit_.io.renderer.Present(kit_.io.screen);
   unsigned wake = kWakeOnKeyboard | kWakeOnHangup;
   if (kit_.call.localMode == 0) wake |= kWakeOnLine;
-  kit_.io.clock.WaitUntil(kit_.io.clock.MonotonicMs() + ms, wake);
+  kit_.io.clock.WaitFor(ms, wake);
 }
 
 }  // namespace

@@ -124,6 +124,15 @@ TEST_F(GetInputTest, TimeOutGivesMinusOneAfterTheSameSecondsAnyTimeOfDay) {
   }
 }
 
+TEST_F(GetInputTest, ATimeOutThatFallsDueWhileAnEchoIsSentEndsThePromptAsTheSendEnds) {
+  StartedNow(f);
+  int32_t start = Now();
+  f.line.Type("a", 9);
+  f.line.SlowSends(9, 3);  // the echo of "a" takes until 12 s
+  EXPECT_EQ(Input(5, 10, 0, 1), "-1");
+  EXPECT_EQ((Now() - start + 86400) % 86400, 12);
+}
+
 // Chat-style input from column 1 of row 5: 70 a's, a blank and 8 b's put the
 // cursor on column 80.
 const std::string kFirstRow = std::string(70, 'a') + " " + std::string(8, 'b');

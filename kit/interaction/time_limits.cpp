@@ -27,7 +27,7 @@ bool TimeRunOut(const Kit& kit) {
   return kit.call.minutesLeft < 2;
 }
 
-void CheckLimits(Kit& kit) {
+int32_t CheckLimits(Kit& kit) {
   int32_t now = SecondsOfDay(kit.io.clock.Now());
   int32_t& last = kit.input.lastActivity;
   if (last < 1) last = now;
@@ -57,7 +57,9 @@ void CheckLimits(Kit& kit) {
     if (kit.io.line.CarrierLost()) CarrierLost(kit);
     kit.life.carrierEventArmed = true;
     kit.call.localMode = 0;
+    now = SecondsOfDay(kit.io.clock.Now());
   }
+  return now;
 }
 
 int32_t NextLimitSecond(const Kit& kit, int32_t now) {

@@ -18,8 +18,10 @@ bool TimeRunOut(const Kit& kit);
 
 // Ends the call when the keyboard has been idle too long or the time is up;
 // refreshes the serial line in long idle stretches. Returns when the call
-// goes on.
-void CheckLimits(Kit& kit);
+// goes on, with the second of the day it has checked against (read again
+// after a refresh, which takes seconds), so that its caller need not read
+// the clock once more.
+int32_t CheckLimits(Kit& kit);
 
 // Seconds of the day at which CheckLimits next has something to do, given
 // the current second of the day: the idle limit or a port refresh.

@@ -98,6 +98,12 @@ class FakeLine : public Line, public FakeClock::Source {
   void HangUp(double afterSeconds = 0) {
     hangupAt_ = clock_.MonotonicMs() + static_cast<int64_t>(afterSeconds * 1000);
   }
+  // From `afterSeconds` from now on, every send takes `seconds` (a peer slow
+  // to take what it is sent).
+  void SlowSends(double afterSeconds, double seconds) {
+    slowFrom_ = clock_.MonotonicMs() + static_cast<int64_t>(afterSeconds * 1000);
+    slowMs_ = static_cast<int64_t>(seconds * 1000);
+  }
   std::string TakeSent() {
     std::string s;
     s.swap(sent_);
@@ -140,6 +146,7 @@ class FakeLine : public Line, public FakeClock::Source {
   bool Send(std::string_view bytes) override {
     if (!open_) return true;
     if (CarrierLost()) return false;
+    if (clock_.MonotonicMs() >= slowFrom_) clock_.AdvanceMs(slowMs_);
     sent_.append(bytes);
     return true;
   }
@@ -165,6 +172,7 @@ class FakeLine : public Line, public FakeClock::Source {
   std::deque<Byte> incoming_;
   std::string sent_;
   int64_t hangupAt_ = INT64_MAX;
+  int64_t slowFrom_ = INT64_MAX, slowMs_ = 0;
   bool open_ = false;
   bool reinitialisable_ = false;
   int opens_ = 0, closes_ = 0, reinits_ = 0;
