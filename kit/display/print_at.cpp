@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "kit/display/com.h"
 #include "kit/display/markup.h"
@@ -9,6 +10,10 @@
 
 namespace vantrel {
 namespace {
+
+// The largest output buffer kept for the next print: a line's worth and more,
+// not a whole screen's.
+constexpr size_t kKeptBuffer = 512;
 
 int Clamp(int v, int lo, int hi) {
   return v < lo ? lo : v > hi ? hi : v;
@@ -21,6 +26,12 @@ bool LocalCall(const Kit& kit) {
   return kit.call.localMode != 0;
 }
 
+// A row or column (1-80) in decimal.
+void AppendPosition(std::string& out, int v) {
+  if (v >= 10) out += static_cast<char>('0' + v / 10);
+  out += static_cast<char>('0' + v % 10);
+}
+
 }  // namespace
 
 void PrintAt(Kit& kit, std::string_view textIn, int fg, int bg, int blink, int beep, int row,
@@ -29,15 +40,17 @@ void PrintAt(Kit& kit, std::string_view textIn, int fg, int bg, int blink, int b
   if (row != 0) d.curRow = row;
   if (col != 0) d.curCol = col;
 
-  std::string text(textIn);
+  std::string cased;
   if (caseMode == 1 || caseMode == -1) {
-    for (char& c : text) {
+    cased = textIn;
+    for (char& c : cased) {
       if (caseMode == 1 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
       if (caseMode == -1 && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
     }
+    textIn = cased;
   }
 
-  ConvertedText conv = ConvertMarkup(kit.call, text, fg, bg, blink, d.rawNext);
+  ConvertedText conv = ConvertMarkup(kit.call, textIn, fg, bg, blink, d.rawNext);
   d.curRow = Clamp(d.curRow, 1, 23);
   d.curCol = Clamp(d.curCol, 1, 80);
 
@@ -46,14 +59,16 @@ void PrintAt(Kit& kit, std::string_view textIn, int fg, int bg, int blink, int b
     d.curCol = 80 - plainLen <= 1 ? 1 : (80 - plainLen) / 2;
   }
 
-  std::string out;
+  // Taken from the kit while in use: a print from within the send (a
+  // hang-up's message) finds it empty and makes its own.
+  std::string out = std::move(d.printBuffer);
+  out.clear();
   if (kit.call.ansiDetected == -1) {
     const std::string& shown = kit.call.colorGraphics == -1 ? conv.coloured : conv.plain;
-    out.reserve(shown.size() + 16);
     out += "\x1b[";
-    out += std::to_string(d.curRow);
+    AppendPosition(out, d.curRow);
     out += ';';
-    out += std::to_string(d.curCol);
+    AppendPosition(out, d.curCol);
     out += 'f';
     out += shown;
     out += "\x1b[0m";
@@ -70,6 +85,7 @@ void PrintAt(Kit& kit, std::string_view textIn, int fg, int bg, int blink, int b
     ComSendString(kit, out);
   }
 
+  if (out.capacity() <= kKeptBuffer) d.printBuffer = std::move(out);
   d.curCol = std::min(80, d.curCol + plainLen);
   if (newLine) NewLines(kit, 1);
   kit.io.screen.SetColor(15, 0);
