@@ -114,6 +114,36 @@ int AnsiParser::Event::Param(int index, int minimum, int fallback) const {
   return v < minimum ? minimum : v;
 }
 
+size_t AnsiParser::TakeSequence(std::string_view bytes, Event* out) const {
+  if (state_ != kGround || bytes.size() < 3 || bytes[0] != '\x1b' || bytes[1] != '[') return 0;
+  size_t i = 2;
+  bool marker = bytes[i] >= 0x3C && bytes[i] <= 0x3F;
+  if (marker) ++i;
+  int count = 0;
+  for (; i < bytes.size(); ++i) {
+    unsigned char b = static_cast<unsigned char>(bytes[i]);
+    if (b >= '0' && b <= '9') {
+      if (count == 0) out->params[count++] = -1;
+      int& p = out->params[count - 1];
+      p = (p < 0 ? 0 : p) * 10 + (b - '0');
+      if (p > kMaxParamValue) p = kMaxParamValue;
+    } else if (b == ';') {
+      if (count == 0) out->params[count++] = -1;
+      if (count == kMaxParams) return 0;
+      out->params[count++] = -1;
+    } else if (b >= 0x40 && b <= 0x7E) {
+      out->kind = Event::kCsi;
+      out->byte = b;
+      out->count = count;
+      out->privateMarker = marker;
+      return i + 1;
+    } else {
+      return 0;
+    }
+  }
+  return 0;  // the sequence goes on in the next write
+}
+
 bool AnsiParser::Step(uint8_t b, Event* out) {
   const Cell cell = kTable[state_][b];
   state_ = cell.next;

@@ -3,6 +3,7 @@
 // ESC [ params final. It only splits the stream; the screen acts on events.
 // A sequence may arrive split over several writes.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -37,6 +38,11 @@ class AnsiParser {
   bool Step(uint8_t b, Event* out);
   // True between sequences, where every byte from 0x20 up is one to draw.
   bool InText() const { return state_ == kGround; }
+  // Between sequences, a whole CSI sequence at the start of `bytes` of
+  // parameters alone (digits and ";", a marker first) in one go: its length,
+  // with its event in *out, as Step would give it byte by byte. 0 for
+  // anything else (the caller steps through it).
+  size_t TakeSequence(std::string_view bytes, Event* out) const;
 
   // The parser's states; public only so that its transition table can name them.
   enum State : uint8_t {

@@ -237,8 +237,9 @@ LocalScreen::LocalScreen() = default;
 
 void LocalScreen::Write(std::string_view bytes) {
   // Text between sequences is drawn straight away, as the parser would have
-  // it drawn; control bytes and sequences go through the parser. Display
-  // files are mostly text.
+  // it drawn, and a whole plain sequence (a colour, a position) is read in
+  // one go; control bytes and the rest go through the parser byte by byte.
+  // Display files and echoes are mostly text and colours.
   AnsiParser::Event e;
   size_t i = 0;
   while (i < bytes.size()) {
@@ -248,6 +249,11 @@ void LocalScreen::Write(std::string_view bytes) {
       if (run > i) {
         Glyphs(bytes.substr(i, run - i));
         i = run;
+        continue;
+      }
+      if (size_t taken = parser_.TakeSequence(bytes.substr(i), &e)) {
+        Dispatch(e);
+        i += taken;
         continue;
       }
     }

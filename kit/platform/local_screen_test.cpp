@@ -151,6 +151,10 @@ const ScreenCase kCases[] = {
        return p;
      }() + "Hx",
      {{1, "abx"}}, {}, 1, 4},
+    {"sixteen parameters act, a seventeenth drops the sequence",
+     E + "[0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;31mA" + E + "[0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;32mB",
+     {{1, "AB"}}, {{1, 1, 0x04}, {1, 2, 0x04}}, 1, 3},
+    {"a marker after a parameter drops the sequence", "ab" + E + "[1?Cc", {{1, "abc"}}, {}, 1, 4},
     {"ESC inside a sequence starts a new one", E + "[3" + E + "[2;2HX", {{2, " X"}}, {}, 2, 3},
     {"a control byte inside a sequence acts at once", "ab" + E + "[\r2CX", {{1, "abX"}}, {}, 1, 4},
     {"CAN cancels a sequence", E + "[5\x18" "A", {{1, "A"}}, {}, 1, 2},
