@@ -193,27 +193,38 @@ std::string PlainWithoutPairs(std::string_view text, const PairCounts& pairs) {
   return plain;
 }
 
+// Text with code characters to pair: out.coloured holds the base colour.
+// Kept out of line: every typed key's echo takes the path that needs none of
+// this, and would otherwise have its code spread over more cache lines.
+[[gnu::noinline]] void ConvertPairs(const CallState& call, std::string_view text, int bg,
+                                    bool prefixes, ConvertedText& out) {
+  std::string base;
+  base.swap(out.coloured);
+  PairCounts pairs{};
+  out.coloured = ColourPairs(call, text, base, bg, prefixes ? nullptr : &out.plain, pairs);
+  if (prefixes) out.plain = PlainWithoutPairs(text, pairs);
+}
+
 }  // namespace
 
 ConvertedText ConvertMarkup(const CallState& call, std::string_view text, int fg, int bg, int blink,
                             bool raw) {
-  std::string base = AnsiColorSeq(call, fg, bg);
-  if (blink) BlinkMark(base, fg);
-  bool prefixes =
-      text.find('*') != std::string_view::npos || text.find('%') != std::string_view::npos;
-
   ConvertedText out;
+  AppendAnsiColorSeq(out.coloured, call, fg, bg);
+  if (blink) BlinkMark(out.coloured, fg);
+  bool prefixes = false, codes = false;
+  for (char c : text) {
+    prefixes |= c == '*' || c == '%';
+    codes |= CodeIndex(c) >= 0;
+  }
   // Raw text shows its code characters as typed, and text with none (a typed
   // key's echo) has no pair to scan: either is itself after the base colour.
-  if (raw || std::none_of(text.begin(), text.end(), [](char c) { return CodeIndex(c) >= 0; })) {
+  if (raw || !codes) {
     out.plain = prefixes ? WithoutPrefixes(text) : std::string(text);
-    out.coloured = base;
     out.coloured.append(text);
     return out;
   }
-  PairCounts pairs{};
-  out.coloured = ColourPairs(call, text, base, bg, prefixes ? nullptr : &out.plain, pairs);
-  if (prefixes) out.plain = PlainWithoutPairs(text, pairs);
+  ConvertPairs(call, text, bg, prefixes, out);
   return out;
 }
 

@@ -26,10 +26,11 @@ bool LocalCall(const Kit& kit) {
   return kit.call.localMode != 0;
 }
 
-// A row or column (1-80) in decimal.
-void AppendPosition(std::string& out, int v) {
-  if (v >= 10) out += static_cast<char>('0' + v / 10);
-  out += static_cast<char>('0' + v % 10);
+// A row or column (1-80) in decimal at `at`; returns the end.
+char* PutPosition(char* at, int v) {
+  if (v >= 10) *at++ = static_cast<char>('0' + v / 10);
+  *at++ = static_cast<char>('0' + v % 10);
+  return at;
 }
 
 }  // namespace
@@ -65,13 +66,14 @@ void PrintAt(Kit& kit, std::string_view textIn, int fg, int bg, int blink, int b
   out.clear();
   if (kit.call.ansiDetected == -1) {
     const std::string& shown = kit.call.colorGraphics == -1 ? conv.coloured : conv.plain;
-    out += "\x1b[";
-    AppendPosition(out, d.curRow);
-    out += ';';
-    AppendPosition(out, d.curCol);
-    out += 'f';
-    out += shown;
-    out += "\x1b[0m";
+    char position[8] = {'\x1b', '['};  // ESC [ row ; col f
+    char* end = PutPosition(position + 2, d.curRow);
+    *end++ = ';';
+    end = PutPosition(end, d.curCol);
+    *end++ = 'f';
+    constexpr std::string_view kReset = "\x1b[0m";
+    out.reserve(static_cast<size_t>(end - position) + shown.size() + kReset.size());
+    out.append(position, static_cast<size_t>(end - position)).append(shown).append(kReset);
   } else {
     out = conv.plain;
   }
