@@ -37,19 +37,18 @@ char* PutPosition(char* at, int v) {
 
 void PrintAt(Kit& kit, std::string_view textIn, int fg, int bg, int blink, int beep, int row,
              int col, int newLine, int centre, int caseMode) {
-  DisplayState& d = kit.display;
-  if (row != 0) d.curRow = row;
-  if (col != 0) d.curCol = col;
-
-  std::string cased;
   if (caseMode == 1 || caseMode == -1) {
-    cased = textIn;
+    std::string cased(textIn);
     for (char& c : cased) {
       if (caseMode == 1 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
       if (caseMode == -1 && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
     }
-    textIn = cased;
+    PrintAt(kit, cased, fg, bg, blink, beep, row, col, newLine, centre, 0);
+    return;
   }
+  DisplayState& d = kit.display;
+  if (row != 0) d.curRow = row;
+  if (col != 0) d.curCol = col;
 
   ConvertedText conv = ConvertMarkup(kit.call, textIn, fg, bg, blink, d.rawNext);
   d.curRow = Clamp(d.curRow, 1, 23);

@@ -187,7 +187,7 @@ InputLine::Step InputLine::Type(char c) {
     PrintAt(kit_, "", 15, 0, 0, 1, 0, 0, 0, 0);  // the caller hears a bell
     return Step::kGoOn;
   }
-  if (echo_ == 1) PrintAt(kit_, std::string(1, c), fg_, bg_, 0, 0, 0, 0, 0, 0);
+  if (echo_ == 1) PrintAt(kit_, std::string_view(&c, 1), fg_, bg_, 0, 0, 0, 0, 0, 0);
   kit_.display.rawNext = false;
   text += c;
   if (kit_.display.curCol >= 80) {
