@@ -212,14 +212,11 @@ ConvertedText ConvertMarkup(const CallState& call, std::string_view text, int fg
   ConvertedText out;
   AppendAnsiColorSeq(out.coloured, call, fg, bg);
   if (blink) BlinkMark(out.coloured, fg);
-  bool prefixes = false, codes = false;
-  for (char c : text) {
-    prefixes |= c == '*' || c == '%';
-    codes |= CodeIndex(c) >= 0;
-  }
+  bool prefixes =
+      text.find('*') != std::string_view::npos || text.find('%') != std::string_view::npos;
   // Raw text shows its code characters as typed, and text with none (a typed
   // key's echo) has no pair to scan: either is itself after the base colour.
-  if (raw || !codes) {
+  if (raw || std::none_of(text.begin(), text.end(), [](char c) { return CodeIndex(c) >= 0; })) {
     out.plain = prefixes ? WithoutPrefixes(text) : std::string(text);
     out.coloured.append(text);
     return out;
