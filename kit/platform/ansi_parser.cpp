@@ -115,25 +115,31 @@ int AnsiParser::Event::Param(int index, int minimum, int fallback) const {
 }
 
 size_t AnsiParser::TakeSequence(std::string_view bytes, Event* out) const {
-  if (state_ != kGround || bytes.size() < 3 || bytes[0] != '\x1b' || bytes[1] != '[') return 0;
+  const size_t size = bytes.size();
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (state_ != kGround || size < 3 || b[0] != 0x1B || b[1] != '[') return 0;
   size_t i = 2;
-  bool marker = bytes[i] >= 0x3C && bytes[i] <= 0x3F;
+  bool marker = b[i] >= 0x3C && b[i] <= 0x3F;
   if (marker) ++i;
-  int count = 0;
-  for (; i < bytes.size(); ++i) {
-    unsigned char b = static_cast<unsigned char>(bytes[i]);
-    if (b >= '0' && b <= '9') {
-      if (count == 0) out->params[count++] = -1;
-      int& p = out->params[count - 1];
-      p = (p < 0 ? 0 : p) * 10 + (b - '0');
-      if (p > kMaxParamValue) p = kMaxParamValue;
-    } else if (b == ';') {
-      if (count == 0) out->params[count++] = -1;
-      if (count == kMaxParams) return 0;
-      out->params[count++] = -1;
-    } else if (b >= 0x40 && b <= 0x7E) {
+  // The parameters ended by ";" go to out->params; the one being read is
+  // `value` (-1 while it has no digit), counted once a digit or ";" opened it.
+  int count = 0, value = -1;
+  bool open = false;
+  for (; i < size; ++i) {
+    unsigned c = b[i];
+    if (c - '0' <= 9) {
+      value = (value < 0 ? 0 : value) * 10 + static_cast<int>(c - '0');
+      if (value > kMaxParamValue) value = kMaxParamValue;
+      open = true;
+    } else if (c == ';') {
+      if (count == kMaxParams - 1) return 0;  // a seventeenth would follow
+      out->params[count++] = value;
+      value = -1;
+      open = true;
+    } else if (c >= 0x40 && c <= 0x7E) {
+      if (open) out->params[count++] = value;
       out->kind = Event::kCsi;
-      out->byte = b;
+      out->byte = static_cast<uint8_t>(c);
       out->count = count;
       out->privateMarker = marker;
       return i + 1;

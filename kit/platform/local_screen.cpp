@@ -162,7 +162,6 @@ class ScreenActions {
   static const RenditionEntry kRenditions[];
 };
 
-// Sorted by final byte, then marker.
 const ScreenActions::CommandEntry ScreenActions::kCommands[] = {
     {'A', false, CursorUp},        {'B', false, CursorDown},      {'C', false, CursorForward},
     {'D', false, CursorBack},      {'H', false, CursorPosition},  {'J', false, EraseDisplay},
@@ -221,13 +220,16 @@ void ScreenActions::Dispatch(LocalScreen& s, const Event& e) {
       s.Glyph(e.byte);
       return;
     case Event::kCsi: {
-      auto less = [](const CommandEntry& a, const CommandEntry& b) {
-        return a.final != b.final ? a.final < b.final : a.privateMarker < b.privateMarker;
-      };
+      // The table above by marker and final byte (0x40-0x7E), looked up for
+      // every sequence.
+      static const auto byFinal = [] {
+        std::array<std::array<Command, 64>, 2> t{};
+        for (const CommandEntry& c : kCommands) t[c.privateMarker][c.final - 0x40] = c.run;
+        return t;
+      }();
       if (e.byte != 'm') s.wrapPending_ = false;  // colours keep a pending wrap
-      const CommandEntry key{e.byte, e.privateMarker, nullptr};
-      auto it = std::lower_bound(std::begin(kCommands), std::end(kCommands), key, less);
-      if (it != std::end(kCommands) && !less(key, *it)) it->run(s, e);
+      if (e.byte < 0x40 || e.byte > 0x7E) return;
+      if (Command run = byFinal[e.privateMarker][e.byte - 0x40]) run(s, e);
       return;  // anything else is dropped
     }
   }
