@@ -37,7 +37,8 @@ KEYS = 50
 def functions_run(path, program):
     """The function names callgrind's profile at `path` saw run in `program`,
     in its order, and for each how many times each of its instructions ran
-    (the profile is written with --dump-instr=yes --compress-pos=no)."""
+    (the profile is written with --dump-instr=yes --compress-pos=no); the C
+    library's functions are counted too, under "libc:NAME"."""
     objects, names, found = {}, {}, []
     runs = collections.defaultdict(collections.Counter)
     current = function = ""
@@ -51,6 +52,8 @@ def functions_run(path, program):
             cost = re.match(r"^(0x[0-9a-f]+) \d+ (\d+)", line)
             if cost and not after_call and current == program:
                 runs[function][int(cost.group(1), 16)] += int(cost.group(2))
+            elif cost and not after_call and current.endswith("/libc.so.6"):
+                runs["libc:" + function][int(cost.group(1), 16)] += int(cost.group(2))
             after_call = False
             continue
         key, ident, name = m.groups()
@@ -112,11 +115,20 @@ def main():
         for function, counts in runs.items():
             for address, n in counts.items():
                 quiet[(function, address)] = max(quiet[(function, address)], n)
-    per_key = []
+    per_key, libc = [], []
     for found, runs in keyed_menus:
-        for function in found:
+        for function in found + [f for f in runs if f.startswith("libc:")]:
             if any(n - quiet[(function, a)] >= KEYS // 2 for a, n in runs[function].items()):
-                per_key.append(function)
+                if function.startswith("libc:"):
+                    libc.append(function[len("libc:"):])
+                else:
+                    per_key.append(function)
+    # The static build links the C library in: its functions that run for
+    # every key go with the program's, named without their symbol version
+    # (the other build has none of them, and the linker passes over names it
+    # lacks). Of the string functions the CPU chooses among, this names the
+    # one valgrind's CPU took.
+    per_key += [function.split("@")[0] for function in libc]
     order, seen = [], set()
     for name in per_key + keyed[1] + idle[1] + keyed[0] + idle[0] + keyed[2] + idle[2]:
         if name not in seen:
