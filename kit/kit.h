@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kit/dropfiles/call_state.h"
+#include "kit/platform/escape_filter.h"
 #include "kit/platform/platform.h"
 
 namespace vantrel {
@@ -26,6 +27,9 @@ struct InputState {
   bool suppressNewline = false;
   bool chatActive = false;
   int32_t statusSecond = -1;  // the half-minute mark the status rows were last refreshed at
+  // The caller's escape sequences, taken out whole; a sequence may run on
+  // from one input into the next.
+  EscapeFilter escapes;
 };
 
 struct StatusState {

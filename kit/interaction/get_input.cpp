@@ -18,7 +18,7 @@ namespace {
 
 bool Acceptable(std::string_view key) {
   return key.size() == 1 && static_cast<unsigned char>(key[0]) >= 32 &&
-         static_cast<unsigned char>(key[0]) <= 127;
+         static_cast<unsigned char>(key[0]) < 127;
 }
 
 // One call of GetInput.
@@ -101,13 +101,19 @@ InputLine::Step InputLine::Pass() {
   // own, so a key from one side never pushes out a key from the other.
   if (!local) {
     uint8_t b = kit_.io.line.Read();
+    EscapeFilter& escapes = kit_.input.escapes;
     if (b != 0) {
       // No second look before sleeping: the wait returns at once for what
       // the line holds or the kernel has received, and a pass that finds
       // nothing would cost a read and a carrier check per key.
       kit_.input.lastActivity = now;  // any key of the caller's, Enter too
-      char typed = static_cast<char>(b);
-      if (Step step = Dispatch(std::string_view(&typed, 1)); step != Step::kGoOn) return step;
+      int key = escapes.Take(b, kit_.io.clock);
+      if (key != EscapeFilter::kConsumed) {
+        char typed = static_cast<char>(key);
+        if (Step step = Dispatch(std::string_view(&typed, 1)); step != Step::kGoOn) return step;
+      }
+    } else if (escapes.Pending()) {
+      escapes.Expire(kit_.io.clock);  // the line is silent: a lone ESC once its wait is over
     }
   }
 
@@ -174,7 +180,9 @@ InputLine::Step InputLine::Backspace() {
 // line. Anything else goes on: the caller's is passed over, the sysop's may
 // be a hot key.
 InputLine::Step InputLine::Dispatch(std::string_view key) {
-  if (key == "\x08") return Backspace();
+  // DEL is the Backspace key of PuTTY and most Linux terminals (and
+  // SyncTERM's Delete); no caller means to type it.
+  if (key == "\x08" || key == "\x7f") return Backspace();
   if (key == "\r") return Step::kEnd;
   if (Acceptable(key)) return Type(key[0]);
   return Step::kGoOn;
@@ -243,6 +251,12 @@ void InputLine::Wait() {
   if (limit < due) due = limit;
   if (due < 1) due = 1;
   int64_t ms = static_cast<int64_t>(due) * 1000 - t.millisecond;
+  const EscapeFilter& escapes = kit_.input.escapes;
+  if (kit_.call.localMode == 0 && escapes.Pending()) {
+    // Wake when a begun escape sequence is to be given up.
+    int64_t left = escapes.Deadline() - kit_.io.clock.MonotonicMs();
+    if (left < ms) ms = left < 0 ? 0 : left;
+  }
   kit_.io.renderer.Present(kit_.io.screen);
   unsigned wake = kWakeOnKeyboard | kWakeOnHangup;
   if (kit_.call.localMode == 0) wake |= kWakeOnLine;
@@ -253,6 +267,7 @@ void InputLine::Wait() {
 
 void DiscardTypeAhead(Kit& kit) {
   if (kit.call.localMode == 0) kit.io.line.Flush();
+  kit.input.escapes.Reset();  // the rest of a begun sequence went with it
 }
 
 int32_t ClockSeconds(Kit& kit) {

@@ -3,6 +3,8 @@
 // waits, the kit's main loop. One line of text is built from both sources,
 // the caller's line and the sysop's keyboard; the result is left in
 // kit.input.inputResult ("-1" after a time-out, ESC when the sysop ends a chat).
+// Backspace and DEL erase; the caller's escape sequences (cursor keys,
+// function keys) are taken out whole and mean nothing (EscapeFilter).
 
 #include <cstdint>
 #include <string>

@@ -70,10 +70,42 @@ TEST_F(GetInputTest, AutoEnterEndsAtMaxLenAndLeavesTheRestWaiting) {
 }
 
 TEST_F(GetInputTest, ControlCharactersAndBytesAbove127FromTheCallerAreIgnored) {
-  f.line.Type(std::string("\0a\tb\n\x1b", 6) + "c\x80\xff\x7f\r");
+  f.line.Type(std::string("\0a\tb\n\x1b", 6) + "c\x80\xff\r");
   f.keyboard.Press("\x1b");  // the sysop's ESC outside a chat does nothing either
-  EXPECT_EQ(Input(0, 0, 1, 1), "abc\x7f");
-  EXPECT_EQ(f.screen.RowText(5).substr(0, 5), "abc\x7f ");
+  EXPECT_EQ(Input(0, 0, 1, 1), "abc");
+  EXPECT_EQ(f.screen.RowText(5).substr(0, 4), "abc ");
+}
+
+TEST_F(GetInputTest, TheCallersDelIsABackspace) {
+  f.line.Type(
+      "ab\x7f\x7f\x7f"
+      "c\r");
+  EXPECT_EQ(Input(0, 0, 1, 1), "c");
+  EXPECT_EQ(Count(f.line.Sent(), "\b \b"), 2);
+  EXPECT_EQ(f.screen.RowText(5).substr(0, 3), "c  ");
+}
+
+TEST_F(GetInputTest, TheCallersCursorAndFunctionKeysLeaveTheAnswerAlone) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, double>> arrivals;  // bytes, seconds from the start
+    std::string result;
+  } cases[] = {
+      {"Up before the answer", {{"\x1b[Ab\r", 0}}, "b"},
+      {"the answer, then Left and Right", {{"b\x1b[D\x1b[C\r", 0}}, "b"},
+      {"F1 (SS3) and F5 (CSI ~)", {{"\x1bOP\x1b[15~b\r", 0}}, "b"},
+      {"Home and End", {{"\x1b[H\x1b[1~\x1b[4~\x1b[Kb\r", 0}}, "b"},
+      {"Up split across reads", {{"\x1b", 0}, {"[", 0.2}, {"A", 0.4}, {"b\r", 0.5}}, "b"},
+      {"a lone ESC, then [ typed later", {{"\x1b", 0}, {"[\r", 1}}, "["},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [bytes, at] : c.arrivals) f.line.Type(bytes, at);
+    f.line.TakeSent();
+    EXPECT_EQ(Input(1, 160, 0, 1, 19, 4, "Answer: "), c.result);
+    EXPECT_EQ(Count(f.line.Sent(), "\a"), 0);  // nothing refused: no stray byte took the field
+    EXPECT_FALSE(kit.input.escapes.Pending());
+  }
 }
 
 TEST_F(GetInputTest, MaxLenZeroWithoutAutoEnterRefusesEveryCharacter) {
