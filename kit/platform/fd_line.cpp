@@ -95,6 +95,7 @@ bool FdLine::Open(int port, int, std::string* error) {
   out_ = End{};
   rx_.clear();
   rxPos_ = 0;
+  replies_.clear();
   filter_.Reset();
 
   bool ok = false;
@@ -108,12 +109,7 @@ bool FdLine::Open(int port, int, std::string* error) {
   }
   if (!ok) return false;
   open_ = true;
-  if (telnet_ && choice.negotiate) {
-    using namespace telnet;
-    const char offer[] = {char(kIac), char(kWill), char(kOptEcho),
-                          char(kIac), char(kWill), char(kOptSuppressGoAhead)};
-    WriteAll(std::string_view(offer, sizeof offer));
-  }
+  if (telnet_ && choice.negotiate) WriteAll(filter_.Offer());
   return true;
 }
 
@@ -209,6 +205,7 @@ void FdLine::Close() {
   out_ = End{};
   rx_.clear();
   rxPos_ = 0;
+  replies_.clear();
 }
 
 FdLine::Io FdLine::Receive() {
@@ -228,7 +225,8 @@ FdLine::Io FdLine::Receive() {
     if (n > 0) {
       std::string_view got(buf, static_cast<size_t>(n));
       if (telnet_) {
-        filter_.Decode(got, &rx_);
+        filter_.Decode(got, &rx_, &replies_);
+        if (!replies_.empty()) SendReplies();
       } else {
         rx_.append(got);
       }
@@ -284,6 +282,27 @@ bool FdLine::Send(std::string_view bytes) {
 }
 
 bool FdLine::WriteAll(std::string_view bytes) {
+  writing_ = true;
+  bool sent = WriteBytes(bytes);
+  writing_ = false;
+  SendReplies();
+  return sent;
+}
+
+void FdLine::SendReplies() {
+  // The answers to the caller's telnet commands go out between the door's
+  // own writes, never inside one, where they could split an IAC pair.
+  while (!replies_.empty() && !writing_ && !lost_) {
+    std::string replies;
+    replies.swap(replies_);
+    knownUp_ = false;
+    writing_ = true;
+    WriteBytes(replies);
+    writing_ = false;
+  }
+}
+
+bool FdLine::WriteBytes(std::string_view bytes) {
   // The stall is timed from the first write the line refused since the last
   // one it took; a write that is taken at once reads no clock.
   int64_t stalledSince = -1;

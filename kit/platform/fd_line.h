@@ -63,7 +63,8 @@ class FdLine : public Line {
   // line); `irq` has no meaning here. Makes sure SIGPIPE is ignored. A tty
   // is put into raw mode after its modes are saved; a real serial port gets
   // DTR and RTS raised. As the telnet server (telnet-fd:N) the door offers
-  // to echo and to suppress go-ahead. False with a message naming the line when it cannot
+  // to echo and to suppress go-ahead, and answers the client's negotiation
+  // and "are you there" (TelnetFilter). False with a message naming the line when it cannot
   // be used.
   bool Open(int port, int irq, std::string* error) override;
   // Puts back the saved terminal modes and descriptor flags; closes only what
@@ -117,7 +118,10 @@ class FdLine : public Line {
                       std::string* error);
   void MakeRaw(End* end);
   Io Receive();
+  // Writes the bytes, then any telnet answers that came meanwhile.
   bool WriteAll(std::string_view bytes);
+  bool WriteBytes(std::string_view bytes);
+  void SendReplies();
   void WaitWritable(int64_t timeoutMs);
   bool Stopping() const { return options_.stopRequested && options_.stopRequested(); }
   void Restore(End* end);
@@ -135,6 +139,8 @@ class FdLine : public Line {
   std::string rx_;
   size_t rxPos_ = 0;
   TelnetFilter filter_;
+  std::string replies_;   // the telnet filter's answers, not sent yet
+  bool writing_ = false;  // inside a write: answers wait for its end
 };
 
 }  // namespace vantrel

@@ -232,6 +232,43 @@ TEST_F(SocketLineTest, TelnetModeOffersEchoAndHidesTheProtocol) {
   EXPECT_EQ(ReadAll(*line), "z");
 }
 
+TEST_F(SocketLineTest, TelnetServerAnswersRequestsAndAreYouThere) {
+  OpenLine("telnet-fd:");
+  EXPECT_EQ(ReadSome(sv[1], 6), "\xff\xfb\x01\xff\xfb\x03");
+  // DO TERMINAL-TYPE, WILL NAWS, AYT, the offer taken (nothing to answer), "k".
+  PeerSends("\xff\xfd\x18\xff\xfb\x1f\xff\xf6\xff\xfd\x01\xff\xfd\x03k");
+  EXPECT_EQ(ReadAll(*line), "k");
+  EXPECT_TRUE(line->Send("ok"));
+  EXPECT_EQ(ReadSome(sv[1], 9),
+            "\xff\xfc\x18\xff\xfe\x1f\a"
+            "ok");
+}
+
+TEST_F(SocketLineTest, TelnetAnswersWaitForTheEndOfAStalledSend) {
+  // Requests that arrive while the door's output waits are answered after
+  // it, so no answer lands inside a doubled 255 of the door's.
+  OpenLine("telnet-fd:");
+  ASSERT_EQ(ReadSome(sv[1], 6), "\xff\xfb\x01\xff\xfb\x03");
+  std::string output(2 << 20, 'o');
+  for (size_t i = 0; i < output.size(); i += 4093) output[i] = '\xff';
+  std::string requests, answers;
+  for (int i = 0; i < 500; ++i) {
+    requests += "\xff\xfd\x18";
+    answers += "\xff\xfc\x18";
+  }
+  const std::string wanted = TelnetFilter::Encode(output) + answers;
+  std::string got;
+  std::thread peer([&] {
+    PeerSends(requests);
+    got = ReadSome(sv[1], wanted.size(), 20000);
+  });
+  bool sent = line->Send(output);
+  if (!sent) shutdown(sv[0], SHUT_RDWR);
+  peer.join();
+  EXPECT_TRUE(sent);
+  EXPECT_TRUE(got == wanted) << got.size() << " bytes of " << wanted.size();
+}
+
 TEST_F(SocketLineTest, ASocketTheBbsHandsOverGetsNoNegotiationOfTheDoor) {
   for (bool telnet : {true, false}) {
     SCOPED_TRACE(telnet ? "telnet" : "plain bytes");

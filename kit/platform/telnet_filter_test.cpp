@@ -59,6 +59,80 @@ TEST(TelnetFilterTest, RemovesCommandsAndFoldsLineEnds) {
   }
 }
 
+// The door as the telnet server: its offer, then what each client request is
+// answered with. RFC 1143: a request that would change nothing is not
+// answered, an answer to the door's own offer is taken silently, and an
+// option the door does not do is refused.
+TEST(TelnetFilterTest, AnswersNegotiationAsTheServer) {
+  const std::string BINARY(1, '\0'), ECHO = "\x01", SGA = "\x03", TTYPE = "\x18", NAWS = "\x1f";
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string replies;
+    bool doorEchoes;
+  } cases[] = {
+      {"the offer taken", IAC + DO + ECHO + IAC + DO + SGA, "", true},
+      {"echo refused", IAC + DONT + ECHO + IAC + DO + SGA, "", false},
+      {"echo refused, asked for later", IAC + DONT + ECHO + IAC + DO + ECHO, IAC + WILL + ECHO,
+       true},
+      {"echo taken, then taken back once", IAC + DO + ECHO + IAC + DONT + ECHO + IAC + DONT + ECHO,
+       IAC + WONT + ECHO, false},
+      {"asked twice for what is agreed", IAC + DO + ECHO + IAC + DO + ECHO, "", true},
+      {"an option the door does not do, twice", IAC + DO + TTYPE + IAC + DO + TTYPE,
+       IAC + WONT + TTYPE + IAC + WONT + TTYPE, true},
+      {"the client offers what the door refuses",
+       IAC + WILL + TTYPE + IAC + WILL + NAWS + IAC + WILL + ECHO,
+       IAC + DONT + TTYPE + IAC + DONT + NAWS + IAC + DONT + ECHO, true},
+      {"the client suppresses go-ahead, then stops, once",
+       IAC + WILL + SGA + IAC + WILL + SGA + IAC + WONT + SGA + IAC + WONT + SGA,
+       IAC + DO + SGA + IAC + DONT + SGA, true},
+      {"binary both ways", IAC + DO + BINARY + IAC + WILL + BINARY,
+       IAC + WILL + BINARY + IAC + DO + BINARY, true},
+      {"refusals of what is off anyway", IAC + WONT + NAWS + IAC + DONT + TTYPE, "", true},
+      {"are you there", "a" + IAC + AYT + "b", "\a", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TelnetFilter whole;
+    EXPECT_EQ(whole.Offer(), IAC + WILL + ECHO + IAC + WILL + SGA);
+    std::string out, replies;
+    whole.Decode(c.in, &out, &replies);
+    EXPECT_EQ(replies, c.replies);
+    EXPECT_EQ(whole.DoorEchoes(), c.doorEchoes);
+    for (size_t cut = 1; cut < c.in.size(); ++cut) {
+      TelnetFilter split;
+      split.Offer();
+      std::string splitOut, splitReplies;
+      std::string_view v(c.in);
+      split.Decode(v.substr(0, cut), &splitOut, &splitReplies);
+      split.Decode(v.substr(cut), &splitOut, &splitReplies);
+      EXPECT_EQ(splitReplies, c.replies) << "cut at " << cut;
+      EXPECT_EQ(splitOut, out) << "cut at " << cut;
+    }
+  }
+}
+
+TEST(TelnetFilterTest, OnAHandedOverSocketAnswersNothing) {
+  // The BBS negotiated with the caller already; the door keeps out of it.
+  TelnetFilter f;
+  std::string out, replies;
+  f.Decode(IAC + DO + "\x18" + IAC + WILL + "\x1f" + IAC + AYT + "x", &out, &replies);
+  EXPECT_EQ(out, "x");
+  EXPECT_EQ(replies, "");
+}
+
+TEST(TelnetFilterTest, AFloodOfRequestsGetsBoundedAnswers) {
+  TelnetFilter f;
+  f.Offer();
+  std::string flood;
+  for (int i = 0; i < 10000; ++i) flood += IAC + DO + "\x18";
+  std::string out, replies;
+  f.Decode(flood + "k", &out, &replies);
+  EXPECT_EQ(out, "k");
+  EXPECT_LE(replies.size(), TelnetFilter::kMaxReplies);
+  EXPECT_GT(replies.size(), 0u);
+}
+
 TEST(TelnetFilterTest, GivesUpASubNegotiationThatNeverEnds) {
   TelnetFilter f;
   std::string endless = IAC + SB + "\x18" + std::string(TelnetFilter::kMaxSubnegotiation + 10, 'x');
@@ -67,11 +141,16 @@ TEST(TelnetFilterTest, GivesUpASubNegotiationThatNeverEnds) {
   EXPECT_EQ(Decode(f, "hello"), "hello");
 }
 
-TEST(TelnetFilterTest, ResetForgetsABegunSequence) {
+TEST(TelnetFilterTest, ResetForgetsABegunSequenceAndTheNegotiation) {
   TelnetFilter f;
+  f.Offer();
   EXPECT_EQ(Decode(f, IAC), "");
   f.Reset();
   EXPECT_EQ(Decode(f, WILL + "a"), WILL + "a");
+  EXPECT_FALSE(f.DoorEchoes());
+  std::string out, replies;
+  f.Decode(IAC + DO + "\x18", &out, &replies);
+  EXPECT_EQ(replies, "");  // no longer the server until the next offer
 }
 
 TEST(TelnetFilterTest, EncodeDoublesEvery255) {
