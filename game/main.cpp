@@ -17,6 +17,7 @@
 #include "kit/lifecycle/door_error.h"
 #include "kit/platform/charset_line.h"
 #include "kit/platform/fd_line.h"
+#include "kit/platform/line_choice.h"
 #include "kit/platform/linux_clock.h"
 #include "kit/platform/linux_system.h"
 #include "kit/platform/local_screen.h"
@@ -36,6 +37,21 @@ bool HaveSysopTerminal(const System& system) {
   if (line.find("stdio") != std::string::npos) return false;
   if (!system.Env("VANTREL_HEADLESS").empty()) return false;
   return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+}
+
+// The caller's line as the door opens it: VANTREL_LINE, else the descriptor
+// a DOOR32.SYS hands over, else the serial device of the port; none before
+// the drop file is read, unless VANTREL_LINE names it.
+LineChoice PlannedLine(const System& system, const CallState* call) {
+  if (call && call->localMode == 1) return {};
+  std::string setting = system.Env("VANTREL_LINE");
+  if (setting.find_first_not_of(" \t") == std::string::npos) {
+    if (!call || call->dropFilePath.empty()) return {};
+    if (call->dropFileType == DropFileType::kDoor32Sys && call->door32CommType != 0)
+      setting = "fd:" + std::to_string(Clamp32(call->door32Handle));
+  }
+  std::string error;
+  return ParseLineChoice(setting, call ? static_cast<int>(Clamp16(call->comPort)) : 0, &error);
 }
 
 // --dump-call: the call as start-up reads it, on a kit with no line opened,
@@ -63,8 +79,25 @@ int RunDoor(int argc, char** argv) {
   TerminalKeyboard* terminalKeys = nullptr;
   NcursesRenderer* ncurses = nullptr;
 
+  // Reports stay off the caller's line; the call record tells which line
+  // that is once the drop file is read.
+  const CallState* call = nullptr;
+  system.SetStandardErrorIsLine(
+      [&system, &call] { return IsCallerLine(STDERR_FILENO, PlannedLine(system, call)); });
+
+  std::unique_ptr<NcursesRenderer> view;
   if (HaveSysopTerminal(system)) {
-    auto view = std::make_unique<NcursesRenderer>(STDOUT_FILENO, "quillory");
+    view = std::make_unique<NcursesRenderer>(STDOUT_FILENO, "quillory");
+    // A terminal the screen cannot be drawn on would stay blank (or show
+    // the rows run together) for the whole call: the door runs without it.
+    if (!view->Ok()) {
+      system.ReportToSysop("quillory: no sysop screen: " + view->Problem() +
+                           "; running without one (set TERM to the terminal's type, such as "
+                           "xterm or linux, to see the call)");
+      view.reset();
+    }
+  }
+  if (view) {
     auto keys =
         std::make_unique<TerminalKeyboard>(STDIN_FILENO, [&clock] { return clock.MonotonicMs(); });
     terminalKeys = keys.get();
@@ -91,6 +124,7 @@ int RunDoor(int argc, char** argv) {
   // The caller's character set is a layer above the line and its telnet filter.
   CharsetLine callerLine(line);
   Kit kit(Platform{clock, callerLine, *keyboard, screen, *renderer, system});
+  call = &kit.call;
   try {
     try {
       quillory::RunGame(kit);

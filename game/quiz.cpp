@@ -15,20 +15,41 @@ using namespace vantrel;
 namespace quillory {
 namespace {
 
+constexpr size_t kRecordLines = 8;
+
 // A question file read line by line; reading past its end is the run-time
 // error "Input Past End", as it is for any file.
 class QuestionFile {
  public:
-  QuestionFile(Kit& kit, const std::string& name) : kit_(kit), name_(name) {
+  QuestionFile(Kit& kit, const std::string& name) : kit_(kit), name_(ResolvePath(name)) {
     std::string text;
-    if (int err = ReadFile(ResolvePath(name), kLargeFileLimit, &text))
-      GameTrap(kit, FailureFromErrno(err, name, 0));
+    if (int err = ReadFile(name_, kLargeFileLimit, &text))
+      GameTrap(kit, FailureFromErrno(err, name_, 0));
     lines_ = SplitLines(text);
   }
   bool AtEnd() const { return next_ >= lines_.size(); }
   std::string Next() {
-    if (AtEnd()) GameTrap(kit_, Failure{kErrInputPastEnd, 0, Notice::kNone, name_});
+    if (AtEnd()) GameTrap(kit_, Failure{kErrInputPastEnd, 0, Notice::kNone, CutRecord()});
     return lines_[next_++];
+  }
+
+ private:
+  // The last record ends early: where, and what it lacks, in the words of
+  // quillory --check.
+  std::string CutRecord() const {
+    static const char* const kLineNames[kRecordLines] = {
+        "question",      "first answer", "second answer",        "third answer",
+        "fourth answer", "key",          "right-answer message", "wrong-answer message"};
+    size_t first = next_ - next_ % kRecordLines;
+    bool allEmpty = true;
+    for (size_t i = first; i < lines_.size(); ++i) allEmpty &= lines_[i].empty();
+    std::string where = AbsolutePath(name_) + ":" + std::to_string(first + 1) + ": ";
+    if (allEmpty && first < lines_.size()) return where + "empty line after the last question";
+    std::string missing;
+    for (size_t i = next_ % kRecordLines; i < kRecordLines; ++i)
+      missing += (missing.empty() ? "" : ", ") + std::string(kLineNames[i]);
+    return where + "the last question has " + std::to_string(next_ % kRecordLines) +
+           " of its 8 lines; missing: " + missing + " (quillory --check shows every fault)";
   }
 
  private:

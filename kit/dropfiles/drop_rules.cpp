@@ -52,8 +52,13 @@ MaybeFailure ReadDropLines(const std::string& path, int count, bool strip,
 }
 
 MaybeFailure CheckDropFile(const std::string& path, int location) {
-  if (FileExists(ResolvePath(path))) return std::nullopt;
-  return Failure{kErrFileNotFound, location, Notice::kSystemFileMissing, path + ": no such file"};
+  // Only a name with nothing behind it is "no such file"; what else is there
+  // (a folder, a device, a FIFO, the null device) gets the read's own answer.
+  std::string file = ResolvePath(path);
+  if (FileExists(file)) return std::nullopt;
+  std::string none;
+  if (ReadFile(file, 0, &none) != ENOENT) return std::nullopt;
+  return Failure{kErrFileNotFound, location, Notice::kSystemFileMissing, file + ": no such file"};
 }
 
 std::string Trim(std::string_view s) {

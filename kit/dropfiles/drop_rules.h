@@ -47,7 +47,10 @@ MaybeFailure ReadDropLines(const std::string& path, int count, bool strip,
                            std::vector<std::string>* lines, int* held = nullptr);
 
 // The existence check every text reader makes before opening its file:
-// Failure{53, location, kSystemFileMissing} when no file matches the path.
+// Failure{53, location, kSystemFileMissing} when nothing at all is at the
+// path. Anything else there is left to the read, which answers for it as for
+// every file: a folder 75, a device, FIFO or socket 68, the null device an
+// empty file.
 MaybeFailure CheckDropFile(const std::string& path, int location);
 
 // Blanks (the space character only) removed from both ends, or one end.

@@ -20,10 +20,22 @@
 namespace vantrel {
 namespace {
 
-// Replaces the first occurrence of `token` by `value`.
+// Replaces the first occurrence of `token` (in any case) by `value`.
 void ExpandFirst(std::string& s, const std::string& token, const std::string& value) {
-  size_t at = s.find(token);
+  size_t at = Upper(s).find(token);
   if (at != std::string::npos) s.replace(at, token.size(), value);
+}
+
+// True when `word` stands on the command line by itself, between blanks or
+// its ends: LOCAL as BBSes and sysops write it, not the letters inside a
+// path such as /usr/local/bbs/door.cfg.
+bool HasWord(const std::string& tail, const std::string& word) {
+  for (size_t at = tail.find(word); at != std::string::npos; at = tail.find(word, at + 1)) {
+    bool startsWord = at == 0 || tail[at - 1] == ' ';
+    size_t end = at + word.size();
+    if (startsWord && (end == tail.size() || tail[end] == ' ')) return true;
+  }
+  return false;
 }
 
 void SetLocalDefaults(Kit& kit) {
@@ -78,7 +90,7 @@ CallLoad LoadCall(Kit& kit, const std::string& commandTail) {
   size_t blank = tail.find(' ');
   if (blank != std::string::npos) configPath = tail.substr(0, blank + 1);
 
-  if (tail.find("LOCAL") != std::string::npos) {
+  if (HasWord(tail, "LOCAL")) {
     kit.life.localSwitch = true;
     SetLocalDefaults(kit);
   } else {
@@ -92,26 +104,31 @@ CallLoad LoadCall(Kit& kit, const std::string& commandTail) {
     // messages): on a case-sensitive disk that is most often found at once.
     std::string written =
         Trim(commandTail.substr(0, blank == std::string::npos ? blank : blank + 1));
+    std::string configFile = ResolvePath(written);
     std::string configText;
-    if (int err = ReadFile(ResolvePath(written), kSmallFileLimit, &configText))
-      return Failed(FailureFromErrno(err, written, 0));
+    if (int err = ReadFile(configFile, kSmallFileLimit, &configText))
+      return Failed(FailureFromErrno(err, configFile, 0));
     std::vector<std::string> config = SplitLines(configText);
     size_t lineCount = config.size();
     config.resize(6);
     for (std::string& line : config) line = Trim(line);
     if (lineCount < 4)
       return Failed(
-          Failure{kErrInputPastEnd, 0, Notice::kNone, configPath + ": fewer than four lines"});
+          Failure{kErrInputPastEnd, 0, Notice::kNone, configFile + ": fewer than four lines"});
 
-    c.dropFilePath = Upper(config[0]);
-    ExpandFirst(c.dropFilePath, "%PCBDRIVE%", kit.io.system.Env("PCBDRIVE"));
-    ExpandFirst(c.dropFilePath, "%PCBDIR%", kit.io.system.Env("PCBDIR"));
+    // Line 1 is recognised in upper case, as DOS saw it; the call keeps the
+    // path as found on disk (as written when nothing is there), which is
+    // what messages and --dump-call name and the readers open.
+    std::string dropPath = config[0];
+    ExpandFirst(dropPath, "%PCBDRIVE%", kit.io.system.Env("PCBDRIVE"));
+    ExpandFirst(dropPath, "%PCBDIR%", kit.io.system.Env("PCBDIR"));
+    c.dropFilePath = ResolvePath(dropPath);
     c.bbsName = config[1];
     c.sysopFirstName = config[2];
     c.sysopLastName = config[3];
     c.sysopName = c.sysopFirstName + " " + c.sysopLastName;
 
-    const DropFormat* format = RecogniseDropFile(c.dropFilePath);
+    const DropFormat* format = RecogniseDropFile(Upper(c.dropFilePath));
     if (!format) {
       CallLoad load;
       load.outcome = CallLoad::kUnknownDropFile;

@@ -1,7 +1,13 @@
 #include "kit/lifecycle/door_start.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include "tests/support/fakes.h"
 #include "tests/support/kit_test_support.h"
@@ -29,8 +35,8 @@ class DoorStartTest : public ::testing::Test {
   Kit& kit = f.kit;
 };
 
-TEST_F(DoorStartTest, LocalAnywhereInTheTailGivesTheLocalDefaults) {
-  for (const char* tail : {"door.cfg local", "DOOR.CFG LOCAL", "C:\\LOCALBBS\\DOOR.CFG", "LOCAL"}) {
+TEST_F(DoorStartTest, LocalAsAWordOfTheTailGivesTheLocalDefaults) {
+  for (const char* tail : {"door.cfg local", "DOOR.CFG LOCAL", "LOCAL", "local /3"}) {
     SCOPED_TRACE(tail);
     FakeKit g;
     ASSERT_EQ(LoadCall(g.kit, tail).outcome, CallLoad::kOk);  // no configuration file read
@@ -55,6 +61,26 @@ TEST_F(DoorStartTest, LocalAnywhereInTheTailGivesTheLocalDefaults) {
     EXPECT_EQ(c.dropFileType, DropFileType::kLocal);
     EXPECT_EQ(c.doorStartMinute, 14 * 60 + 5);
     EXPECT_EQ(g.kit.input.lastActivity, 14 * 3600 + 5 * 60);
+  }
+}
+
+TEST_F(DoorStartTest, LocalInsideAPathIsARemoteCall) {
+  dir.Write("DOOR.SYS", DoorSys());
+  ASSERT_EQ(::mkdir(dir.Path("local").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(dir.Path("local/bbs").c_str(), 0755), 0);
+  dir.Write("local/bbs/door.cfg", Config(dir.Path("DOOR.SYS")));
+  dir.Write("LOCALBBS.CFG", Config("DOOR.SYS"));
+  dir.Write("LOCAL.CFG", Config("DOOR.SYS"));
+  std::string usrLocal = dir.Path("local/bbs/door.cfg");  // as /usr/local/bbs/door.cfg
+  for (const std::string& tail : {usrLocal, std::string("localbbs.cfg"), std::string("LOCAL.CFG"),
+                                  std::string("local.cfg /LOCAL")}) {
+    SCOPED_TRACE(tail);
+    FakeKit g;
+    CallLoad load = LoadCall(g.kit, tail);
+    ASSERT_EQ(load.outcome, CallLoad::kOk) << load.failure.detail;
+    EXPECT_FALSE(g.kit.life.localSwitch);
+    EXPECT_EQ(g.kit.call.userName, "Jane Doe");
+    EXPECT_EQ(g.kit.call.localMode, 0);
   }
 }
 
@@ -111,6 +137,62 @@ TEST_F(DoorStartTest, TheConfigurationIsLookedUpAsTheSysopWroteIt) {
   EXPECT_EQ(kit.call.dropFilePath, "DOOR.SYS");
 }
 
+TEST_F(DoorStartTest, TheDropFileIsNamedAsFoundOnDisk) {
+  ASSERT_EQ(::mkdir(dir.Path("temp").c_str(), 0755), 0);
+  dir.Write("temp/door.sys", DoorSys().substr(0, 40));  // damaged: ends early
+  dir.Write("DOOR.CFG", Config(dir.Path("TEMP/DOOR.SYS")));
+  CallLoad load = Load("DOOR.CFG");
+  EXPECT_EQ(load.outcome, CallLoad::kFailed);
+  EXPECT_EQ(load.failure.code, 62);
+  EXPECT_EQ(kit.call.dropFilePath, dir.Path("temp/door.sys"));
+  EXPECT_EQ(load.failure.detail.rfind(dir.Path("temp/door.sys") + ": damaged", 0), 0u)
+      << load.failure.detail;
+}
+
+TEST_F(DoorStartTest, ADropFileThatIsNoFileGetsTheAnswerOfEveryRead) {
+  // Each kind of file as the DOOR.SYS of a folder of its own.
+  for (const char* kind : {"folder", "fifo", "socket", "null", "zero", "missing"})
+    ASSERT_EQ(::mkdir(dir.Path(kind).c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(dir.Path("folder/DOOR.SYS").c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo(dir.Path("fifo/DOOR.SYS").c_str(), 0644), 0);
+  int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::string sockPath = dir.Path("socket/DOOR.SYS");
+  ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+  std::strcpy(addr.sun_path, sockPath.c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::mknod(dir.Path("null/DOOR.SYS").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    ASSERT_EQ(::mknod(dir.Path("zero/DOOR.SYS").c_str(), S_IFCHR | 0666, makedev(1, 5)), 0);
+  }
+  struct Case {
+    const char* kind;
+    int code;
+    bool needsRoot;
+  } cases[] = {
+      {"folder", 75, false},
+      {"fifo", 68, false},
+      {"socket", 68, false},
+      {"zero", 68, true},
+      {"null", 62, true},  // an empty file: it ends before the lines that
+                           // decide the call
+      {"missing", 53, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.kind);
+    if (k.needsRoot && !root) continue;
+    dir.Write("DOOR.CFG", Config(dir.Path(std::string(k.kind) + "/DOOR.SYS")));
+    FakeKit g;
+    CallLoad load = LoadCall(g.kit, "DOOR.CFG");
+    ASSERT_EQ(load.outcome, CallLoad::kFailed);
+    EXPECT_EQ(load.failure.code, k.code) << load.failure.detail;
+    EXPECT_EQ(load.failure.notice == Notice::kSystemFileMissing, k.code == 53);
+  }
+  ::close(sock);
+}
+
 TEST_F(DoorStartTest, ADropFileThatReportsALocalCallGivesLocalMode) {
   dir.Write("DOOR.SYS", DoorSys("COM0:"));
   dir.Write("DOOR.CFG", Config("DOOR.SYS"));
@@ -126,9 +208,9 @@ TEST_F(DoorStartTest, EnvironmentTokensInTheDropPathExpandOnce) {
     const char* line1;
     const char* path;
   } cases[] = {
-      {"%PCBDRIVE%%PCBDIR%PCBOARD.SYS", "C:\\PCB\\PCBOARD.SYS"},
-      {"%pcbdir%X%PCBDIR%DOOR.SYS", "\\PCB\\X%PCBDIR%DOOR.SYS"},
-      {"%PCBDRIVE%\\%NOSUCH%\\DOOR.SYS", "C:\\%NOSUCH%\\DOOR.SYS"},
+      {"%PCBDRIVE%%PCBDIR%PCBOARD.SYS", "C:/PCB/PCBOARD.SYS"},
+      {"%pcbdir%X%PCBDIR%DOOR.SYS", "/PCB/X%PCBDIR%DOOR.SYS"},
+      {"%PCBDRIVE%\\%NOSUCH%\\door.sys", "C:/%NOSUCH%/door.sys"},  // as written: not there
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.line1);

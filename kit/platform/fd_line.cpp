@@ -165,6 +165,19 @@ bool FdLine::TakeDescriptor(const LineChoice& choice, int fd, bool forReading, b
                                        : "writing");
     return false;
   }
+  // End of file at once would read as a hang-up: the call would end with
+  // nothing shown, logged or written back.
+  if (forReading) {
+    if (std::string what = NotALineInput(fd); !what.empty()) {
+      *error = "The line " + choice.Describe() + ": " +
+               (choice.kind == LineChoice::Kind::kStdio ? std::string("standard input")
+                                                        : "descriptor " + std::to_string(fd)) +
+               " is " + what +
+               ", not a terminal, socket or pipe: the BBS started the door "
+               "without the caller on it";
+      return false;
+    }
+  }
   end->fd = fd;
   end->socket = IsSocket(fd);
   end->tty = ::isatty(fd);

@@ -1,6 +1,8 @@
 #include "kit/platform/line_choice.h"
 
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 
@@ -31,7 +33,51 @@ bool ParseFd(const std::string& text, int* fd) {
   return true;
 }
 
+bool SameStat(const struct stat& a, const struct stat& b) {
+  if (S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode)) return a.st_rdev == b.st_rdev;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The name of the file behind a descriptor, as the kernel tells it.
+std::string DescriptorPath(int fd) {
+  char buf[4096];
+  std::string link = "/proc/self/fd/" + std::to_string(fd);
+  ssize_t n = ::readlink(link.c_str(), buf, sizeof buf - 1);
+  if (n <= 0) return "descriptor " + std::to_string(fd);
+  return std::string(buf, static_cast<size_t>(n));
+}
+
 }  // namespace
+
+bool SameFile(int a, int b) {
+  struct stat sa, sb;
+  return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && SameStat(sa, sb);
+}
+
+bool IsCallerLine(int fd, const LineChoice& choice) {
+  switch (choice.kind) {
+    case LineChoice::Kind::kStdio:
+    case LineChoice::Kind::kFd: return SameFile(fd, choice.readFd) || SameFile(fd, choice.writeFd);
+    case LineChoice::Kind::kDevice: {
+      struct stat sd, sf;
+      return ::stat(choice.device.c_str(), &sd) == 0 && ::fstat(fd, &sf) == 0 && SameStat(sd, sf);
+    }
+    case LineChoice::Kind::kNone: break;
+  }
+  return false;
+}
+
+std::string NotALineInput(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return "";  // not open: the opening itself says so
+  if (S_ISSOCK(st.st_mode) || S_ISFIFO(st.st_mode) || ::isatty(fd)) return "";
+  const char* kind = S_ISREG(st.st_mode)   ? "a regular file"
+                     : S_ISDIR(st.st_mode) ? "a folder"
+                     : S_ISCHR(st.st_mode) ? "a device that is not a terminal"
+                     : S_ISBLK(st.st_mode) ? "a block device"
+                                           : "not a terminal, socket or pipe";
+  return DescriptorPath(fd) + ", " + kind;
+}
 
 std::string LineChoice::Describe() const {
   switch (kind) {

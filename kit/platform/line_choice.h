@@ -33,4 +33,21 @@ struct LineChoice {
 // for the sysop in `error`.
 LineChoice ParseLineChoice(const std::string& env, int port, std::string* error);
 
+// True when the descriptors are one file: the same socket, pipe or file
+// (device and inode), or the same terminal (a tty's device number, however
+// it was opened).
+bool SameFile(int a, int b);
+
+// True when `fd` is the caller's line as `choice` names it: one of its
+// descriptors, or the device it opens. A report written there would reach
+// the caller's screen.
+bool IsCallerLine(int fd, const LineChoice& choice);
+
+// Empty when the descriptor can carry a caller's keys: a terminal, a socket
+// or a pipe. Otherwise what it is instead, for the sysop ("/dev/null, a
+// device that is not a terminal", "/bbs/in.txt, a regular file"): a BBS
+// that starts the door without the caller on it (a WWIV chain left in its
+// default mode) hands over the null device, which reads as a hang-up at once.
+std::string NotALineInput(int fd);
+
 }  // namespace vantrel

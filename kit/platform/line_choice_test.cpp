@@ -1,6 +1,12 @@
 #include "kit/platform/line_choice.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include "tests/support/file_fault_testing.h"
+#include "tests/support/pty_testing.h"
 
 namespace vantrel {
 namespace {
@@ -73,6 +79,65 @@ TEST(LineChoiceTest, RefusesWhatNamesNoLine) {
     EXPECT_EQ(s.kind, LineChoice::Kind::kNone);
     EXPECT_NE(error.find(c.inMessage), std::string::npos) << error;
   }
+}
+
+// The same terminal however it was opened, the same socket or pipe through a
+// duplicate; never the other end of a pair nor another terminal.
+TEST(LineChoiceTest, TellsWhetherADescriptorIsTheCallersLine) {
+  testing::PtyPair caller, other;
+  ASSERT_TRUE(caller.Ok() && other.Ok());
+  int secondOpen = ::open(caller.slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  int sockets[2], pipeEnds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  int socketCopy = ::dup(sockets[0]);
+  auto fdLine = [](int fd) {
+    std::string error;
+    return ParseLineChoice("fd:" + std::to_string(fd), 1, &error);
+  };
+  std::string error;
+  LineChoice device = ParseLineChoice(caller.slavePath, 1, &error);
+  struct Case {
+    const char* name;
+    int fd;
+    LineChoice line;
+    bool same;
+  } cases[] = {
+      {"the pty opened again", secondOpen, fdLine(caller.slave), true},
+      {"the pty by its path", secondOpen, device, true},
+      {"another pty", other.slave, device, false},
+      {"a duplicate of the socket", socketCopy, fdLine(sockets[0]), true},
+      {"the socket's other end", sockets[1], fdLine(sockets[0]), false},
+      {"the pipe's write end", pipeEnds[1], fdLine(pipeEnds[0]), true},
+      {"no line", secondOpen, LineChoice{}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(IsCallerLine(c.fd, c.line), c.same);
+  }
+  for (int fd : {secondOpen, sockets[0], sockets[1], pipeEnds[0], pipeEnds[1], socketCopy})
+    ::close(fd);
+}
+
+TEST(LineChoiceTest, SaysWhatADescriptorIsWhenItCarriesNoCaller) {
+  testing::ScratchFolder dir;
+  dir.Write("in.txt", "hello");
+  int file = ::open(dir.Path("in.txt").c_str(), O_RDONLY | O_CLOEXEC);
+  int folder = ::open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  testing::PtyPair pty;
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  EXPECT_EQ(NotALineInput(pty.slave), "");
+  EXPECT_EQ(NotALineInput(pipeEnds[0]), "");
+  EXPECT_EQ(NotALineInput(file), dir.Path("in.txt") + ", a regular file");
+  EXPECT_NE(NotALineInput(folder).find(", a folder"), std::string::npos);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::mknod(dir.Path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    int null = ::open(dir.Path("null").c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_EQ(NotALineInput(null), dir.Path("null") + ", a device that is not a terminal");
+    ::close(null);
+  }
+  for (int fd : {file, folder, pipeEnds[0], pipeEnds[1]}) ::close(fd);
 }
 
 }  // namespace

@@ -60,6 +60,9 @@ void LinuxSystem::ReportToSysop(const std::string& text) {
   ::openlog("quillory", LOG_PID, LOG_USER);
   ::syslog(LOG_ERR, "%s", text.c_str());
   ::closelog();
+  // Standard error on the caller's terminal, socket or pipe would put the
+  // report on the caller's screen; the system log has it.
+  if (standardErrorIsLine_ && standardErrorIsLine_()) return;
   if (terminal_.renderer && ::isatty(STDERR_FILENO)) {
     heldReports_.push_back(text);
     return;

@@ -55,11 +55,18 @@ class LinuxSystem : public System {
   bool IsOpenSocket(int fd) const override;
 
   void SetShellTerminal(ShellTerminal terminal) { terminal_ = std::move(terminal); }
+  // Asked before each report: true while standard error is the caller's
+  // line (a BBS that gives the door the caller's terminal or socket as
+  // standard error too), which then gets nothing of it.
+  void SetStandardErrorIsLine(std::function<bool()> check) {
+    standardErrorIsLine_ = std::move(check);
+  }
 
  private:
   std::vector<std::string> args_;
   ShellTerminal terminal_;
   std::vector<std::string> heldReports_;
+  std::function<bool()> standardErrorIsLine_;
 };
 
 // "6.1.0-18-amd64" -> {6, 1}; at least {3, 0}.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 
@@ -39,6 +40,24 @@ int PairNumber(int fg, int bg, int foregrounds) {
   return (index - 7 + combinations) % combinations;
 }
 
+// Why the terminal type cannot draw the screen; empty when it can. A type
+// the terminfo database lacks would leave the screen blank, one without
+// cursor addressing (dumb) would show the rows run together.
+std::string TerminalTypeProblem(const char* type, int fd) {
+  const char* name = type ? type : std::getenv("TERM");
+  if (!name || !*name) return "TERM is not set";
+  std::string term = std::string("TERM=") + name;
+  int lookup = 0;
+  if (setupterm(type, fd, &lookup) != OK)
+    return term + (lookup == -1 ? ": the terminfo database cannot be found"
+                                : " is not in the terminfo database");
+  const char* cup = tigetstr("cup");
+  bool addressable = cup && cup != reinterpret_cast<char*>(-1);
+  del_curterm(set_curterm(nullptr));
+  if (!addressable) return term + " cannot place the cursor";
+  return "";
+}
+
 }  // namespace
 
 NcursesRenderer::NcursesRenderer(int fd, std::string programName, std::string termType)
@@ -52,9 +71,8 @@ NcursesRenderer::NcursesRenderer(int fd, std::string programName, std::string te
 
   // Look the terminal type up first: a failed newterm leaks inside ncurses.
   const char* type = termType.empty() ? nullptr : termType.c_str();
-  int lookup = 0;
-  if (setupterm(type, fd_, &lookup) != OK) return;
-  del_curterm(set_curterm(nullptr));
+  problem_ = TerminalTypeProblem(type, fd_);
+  if (!problem_.empty()) return;
 
   int outFd = dup(fd), inFd = dup(fd);
   if (outFd >= 0) out_ = fdopen(outFd, "w");

@@ -29,9 +29,13 @@ class NcursesRenderer : public Renderer {
   NcursesRenderer(const NcursesRenderer&) = delete;
   NcursesRenderer& operator=(const NcursesRenderer&) = delete;
 
-  // False when the terminal could not be set up (unknown type); every
-  // operation then does nothing.
+  // False when the terminal could not be set up (TERM unset or unknown, a
+  // type that cannot place the cursor, such as dumb); every operation then
+  // does nothing, and Problem says why.
   bool Ok() const { return screen_ != nullptr; }
+  // Why the terminal is not drawn on, for the sysop ("TERM=dumb cannot place
+  // the cursor"); empty when Ok.
+  const std::string& Problem() const { return problem_; }
   // True when glyphs go out as Unicode, false when as ASCII stand-ins.
   bool Utf8() const { return utf8_; }
 
@@ -61,6 +65,7 @@ class NcursesRenderer : public Renderer {
   int fd_;
   std::string programName_;
   std::string oldLocale_;
+  std::string problem_;
   std::FILE* out_ = nullptr;
   std::FILE* in_ = nullptr;
   bool utf8_ = false;

@@ -181,6 +181,35 @@ TEST_F(RendererTest, UnknownTerminalTypeDoesNothing) {
   r.Suspend();
   r.Resume();
   r.Resized();
+  EXPECT_EQ(ReadRest(), "");
+}
+
+TEST_F(RendererTest, SaysWhyATerminalTypeCannotDrawTheScreen) {
+  struct Case {
+    const char* type;  // nullptr: TERM unset
+    const char* problem;
+  } cases[] = {
+      {"no-such-terminal-type", "TERM=no-such-terminal-type is not in the terminfo database"},
+      {"dumb", "TERM=dumb cannot place the cursor"},
+      {nullptr, "TERM is not set"},
+      {"xterm", ""},
+  };
+  const char* term = std::getenv("TERM");
+  std::string saved = term ? term : "";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type ? c.type : "unset");
+    if (c.type)
+      ::setenv("TERM", c.type, 1);
+    else
+      ::unsetenv("TERM");
+    NcursesRenderer r(slave_, "QUILLORY");
+    EXPECT_EQ(r.Ok(), std::string(c.problem).empty());
+    EXPECT_EQ(r.Problem(), c.problem);
+  }
+  if (term)
+    ::setenv("TERM", saved.c_str(), 1);
+  else
+    ::unsetenv("TERM");
 }
 
 }  // namespace
