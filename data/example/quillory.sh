@@ -20,4 +20,6 @@ export VANTREL_HEADLESS=1 # the BBS has the terminal: no sysop screen
 # over the socket, callers on UTF-8 terminals need the door to find out:
 # export VANTREL_CHARSET=auto
 if [ -n "$2" ]; then export VANTREL_LINE="$2"; else unset VANTREL_LINE; fi
-exec "$PROGRAM" "$DOOR/node$1.cfg"
+# Standard error goes to a log in the door's folder: some BBSes pass a door's
+# standard error on to the caller's screen (Synchronet's Standard I/O).
+exec "$PROGRAM" "$DOOR/node$1.cfg" 2>>"$DOOR/quillory.log"

@@ -221,8 +221,8 @@ void DoorStart(Kit& kit) {
   if (kit.call.localMode == 1 && !kit.io.keyboard.Present()) {
     LogError(kit, kErrDeviceUnavailable, 0,
              "a local call (LOCAL on the command line, or a drop file that names no "
-             "serial line) needs the sysop's terminal, and there is none (no terminal, or "
-             "VANTREL_HEADLESS set): ending at once");
+             "serial line) needs the sysop's terminal, and there is none (no terminal, a TERM "
+             "the screen cannot be drawn with, or VANTREL_HEADLESS set): ending at once");
     EndBeforeCall(kit);
   }
 
