@@ -349,8 +349,11 @@ def test_a_terminal_type_the_screen_cannot_use_is_said_and_the_call_goes_on(
     door = Door(tmp_path, caller, drop_text=door_sys(), sysop=True, faketime=QUICK,
                 args=[*setting, QUILLORY, "door.cfg"])
     try:
-        door.sysop.wait_for(said, timeout=15)
-        assert "running without one" in door.sysop.text().replace("\n", "")
+        # The message wraps at the window's edge: read the rows as one text.
+        shown = lambda: door.sysop.text().replace("\n", "")
+        harness.wait_until(lambda: said in shown(), 15, f"{said!r} on the sysop's terminal",
+                           door.report)
+        assert "running without one" in shown()
         caller.reply(MENU, "q\r", timeout=15)
         caller.reply(TOP_TEN, "n", timeout=15)
         assert door.wait_exit() == 0
