@@ -79,14 +79,20 @@ bool SameFile(const std::string& a, const std::string& b) {
 }
 
 // A file to be replaced, with what it held before so it can be put back.
+// `namedBy` is the file whose line named it: a door run as root writes it
+// with that file's owner's rights.
 struct Replacement {
   std::string path;
   std::string content;
+  std::string namedBy;
   bool existed = false;
   std::string old;
 
+  int Write() const { return ReplaceFile(path, content, namedBy); }
   // 0 or the errno of the failed undo.
-  int PutBack() const { return existed ? ReplaceFile(path, old) : RemoveFile(path); }
+  int PutBack() const {
+    return existed ? ReplaceFile(path, old, namedBy) : RemoveFile(path, namedBy);
+  }
 };
 
 // TopTenRead's work; the caller holds the lock.
@@ -128,9 +134,9 @@ MaybeFailure WriteHeld(const TopTenContext& ctx, const TopTenList& list) {
   // The score file goes last, so that a bulletin that cannot be written
   // leaves the scores as they were.
   Replacement files[] = {
-      {plainPath, PlainBulletinText(ctx.doorTitle, ctx.now, list.places), false, {}},
-      {ansiPath, AnsiBulletinText(ctx.doorTitle, ctx.now, list.places), false, {}},
-      {scorePath, ScoreFileText(list), false, {}},
+      {plainPath, PlainBulletinText(ctx.doorTitle, ctx.now, list.places), scorePath, false, {}},
+      {ansiPath, AnsiBulletinText(ctx.doorTitle, ctx.now, list.places), scorePath, false, {}},
+      {scorePath, ScoreFileText(list), {}, false, {}},
   };
   for (Replacement& file : files) {
     int err = ReadFile(file.path, kSmallFileLimit, &file.old);
@@ -138,7 +144,7 @@ MaybeFailure WriteHeld(const TopTenContext& ctx, const TopTenList& list) {
     if (err != 0 && err != ENOENT) return FailureFromErrno(err, file.path, 0);
   }
   for (size_t i = 0; i < std::size(files); ++i) {
-    if (int err = ReplaceFile(files[i].path, files[i].content)) {
+    if (int err = files[i].Write()) {
       Failure failed = WriteFailure(err, files[i].path);
       while (i-- > 0) {
         if (int undo = files[i].PutBack())

@@ -70,9 +70,10 @@ void LogError(Kit& kit, int code, int location, const std::string& detail) {
   std::string line = ErrorLogLine(code, location, kit.io.clock.Now());
   std::string report = line.substr(0, line.size() - 2);
   kit.io.system.ReportToSysop(detail.empty() ? report : report + ": " + detail);
-  // The log is shared by every node; each line goes out whole in one append.
+  // The log is shared by every node; each line goes out whole in one append,
+  // which never waits for another process (a reader may hold a lock on it).
   std::string log = ResolvePath(kErrorLog);
-  if (int err = AppendLocked(log, line))
+  if (int err = AppendLine(log, line))
     kit.io.system.ReportToSysop(report + ": the error log " + AbsolutePath(log) +
                                 " cannot be written: " + FileErrorText(err));
 }

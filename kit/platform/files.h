@@ -7,7 +7,16 @@
 // of it than a file of its kind can hold, nor replaces anything but a
 // regular file. Shared files are replaced whole (a new file renamed over the
 // old one) and changed under an exclusive lock, so several nodes can use one
-// folder.
+// folder. No operation here ever waits: a lock is only tried.
+//
+// Started as root, the door writes, creates, links, removes and locks with
+// the rights of the user who could have named the file: the owner of the
+// folder that holds the name (and of the folder of each symlink on the way
+// to the file, and in a sticky folder the owner of the entry), or of the
+// file whose contents named it. The first of them that is not root counts;
+// the kernel then refuses what that user could not do (EACCES), so a
+// symlink or path planted by the BBS user never makes root write a file of
+// root's. Where all of them are root's, root writes as root.
 //
 // Every operation that can fail returns 0 when it succeeded and otherwise
 // the errno that says why; FileErrorText gives the words for it.
@@ -30,6 +39,7 @@ constexpr size_t kLargeFileLimit = size_t{64} << 20;  // question and display fi
 //   ENXIO      the name is a FIFO, socket, block device or other device the
 //              door does not read or replace (a regular file is wanted).
 // What the error means, in words: strerror, or the meanings above.
+// Run as root, EACCES also says whose rights were lacking.
 std::string FileErrorText(int err);
 
 // The path with "\" turned into "/" and every part that does not exist as
@@ -64,16 +74,31 @@ int ReadFile(const std::string& path, size_t limit, std::string* content);
 // device, FIFO or socket ENXIO, and neither is touched. A read-only file (no
 // write permission for anyone, or none for this process) is not replaced:
 // EACCES. Half-written copies that a killed writer left beside the file are
-// removed.
-int ReplaceFile(const std::string& path, const std::string& content);
+// removed: only those a writer of this door left (the mark TempName gives,
+// a regular file of this user with one link, its writer's process gone).
+// `namedBy`, when given, is the file whose contents named `path` (the score
+// file for a bulletin): run as root, its owner's rights count too.
+int ReplaceFile(const std::string& path, const std::string& content,
+                const std::string& namedBy = {});
 
-// Appends to the file (created when missing) under an exclusive lock, in one
-// write, so lines from several processes never interleave; a write that
-// fails part-way is taken back off. The null device discards; any other
-// file that is not a regular one is ENXIO.
-int AppendLocked(const std::string& path, const std::string& content);
+// Appends the line to the file (created when missing) in one O_APPEND
+// write, without any lock, so it never waits for another process: on a
+// local file system lines from several processes never interleave. A write
+// that fails part-way is taken back off while nothing follows it. The null
+// device discards; any other file that is not a regular one is ENXIO.
+int AppendLine(const std::string& path, const std::string& line);
 
-int RemoveFile(const std::string& path);
+int RemoveFile(const std::string& path, const std::string& namedBy = {});
+
+// The name a replacement of `target` has while it is written: beside it, a
+// dot, the target's name (cut so the whole stays within NAME_MAX), the mark
+// ".vantrel-", the writer's process id, "-", eight hex digits and ".tmp":
+// ".DOOR.SYS.vantrel-4242-0a1b2c3d.tmp". `nonce` gives the digits.
+std::string TempName(const std::string& target, pid_t writer, unsigned nonce);
+
+// The writer's process id when `entry`, a name in the target's folder, has
+// the shape TempName gives for a file named `name`; 0 otherwise.
+pid_t TempNameWriter(const std::string& entry, const std::string& name);
 
 // An exclusive advisory lock on a lock file, held from a successful TryLock
 // while the object lives. The kernel drops it when the holder dies, so a
