@@ -53,7 +53,7 @@ def files_of(folder, names):
 
 
 def left_over(folder):
-    """Half-written replacements (name.pid.time.tmp) left in the folder."""
+    """Half-written replacements (.name.vantrel-pid-nonce.tmp) left in the folder."""
     return sorted(p.name for p in pathlib.Path(folder).rglob("*.tmp"))
 
 

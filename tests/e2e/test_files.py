@@ -330,8 +330,8 @@ def check_roots_folder(folder, door):
 
 def leftovers(folder):
     pid = dead_pid()
-    names = [f"DOOR.SYS.{pid}.123.tmp", f"QUILLOR.BUL.{pid}.456.tmp",
-             f"QUILLOR.BLT.{pid}.789.tmp", f"QUILLORG.BLT.{pid}.12.tmp"]
+    names = [f".DOOR.SYS.vantrel-{pid}-00000123.tmp", f".QUILLOR.BUL.vantrel-{pid}-00000456.tmp",
+             f".QUILLOR.BLT.vantrel-{pid}-00000789.tmp", f".QUILLORG.BLT.vantrel-{pid}-00000012.tmp"]
     files = {n: b"half a file" for n in names}
     files.update({"quest1.dat": ONE_QUESTION, "QUILLOR.BUL": score_file("QUILLOR.BLT")})
     return {"files": files}
