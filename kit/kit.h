@@ -3,6 +3,7 @@
 // operation: the platform it runs on, the call record, and the display,
 // input, status and top-ten state. A test builds a fresh one on fakes.
 
+#include <cstdint>
 #include <string>
 
 #include "kit/dropfiles/call_state.h"
@@ -20,10 +21,16 @@ struct DisplayState {
   std::string printBuffer;
 };
 
+// lastActivityMs before the first keystroke is known: the next limit check
+// counts from its own time.
+constexpr int64_t kNoActivity = INT64_MIN;
+
 // What the input engine keeps between calls.
 struct InputState {
   std::string inputResult;
-  int32_t lastActivity = 0;  // seconds of the day of the last keystroke
+  // The monotonic time (Clock::MonotonicMs) of the last keystroke, so that a
+  // step of the wall clock neither ends nor prolongs the idle time.
+  int64_t lastActivityMs = kNoActivity;
   bool suppressNewline = false;
   bool chatActive = false;
   int32_t statusSecond = -1;  // the half-minute mark the status rows were last refreshed at

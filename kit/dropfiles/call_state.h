@@ -56,6 +56,11 @@ struct CallState {
   Num minutesLeftAtStart = 0;
   Num sysopTimeAdjust = 0;
   Num doorStartMinute = 0;
+  // The monotonic time (Clock::MonotonicMs) at which the clock minute the
+  // door started in began: the door's minutes are counted from it on the
+  // monotonic clock, so they turn with the clock's minutes and a step of the
+  // wall clock (daylight saving, NTP) neither gives nor takes time.
+  int64_t doorStartMinuteMs = 0;
   Num minutesInDoor = 0;
   Num minutesLeft = 0;
   Num logonMinute = 0;

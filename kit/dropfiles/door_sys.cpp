@@ -14,7 +14,7 @@ constexpr int kDoorSysLines = 52;
 constexpr int kUserInfoLines = 19;
 
 // DOOR.SYS lines that are a field as they stand; lines 3, 6 to 9, 17, 19 and
-// 38 are converted in the reader and the writer.
+// 38 are converted in the reader and the writer, and line 18 in the writer.
 constexpr DropField kDoorSysFields[] = {
     TextField(1, &CallState::comPortText),
     TextField(2, &CallState::baudText),
@@ -96,6 +96,20 @@ std::string DashedDate(const std::string& s) {
   return mid(0, 2) + "-" + mid(3, 2) + "-" + (s.size() > 2 ? s.substr(s.size() - 2) : s);
 }
 
+// Line 18, the seconds left: where the BBS wrote a number there, the minutes
+// left now in seconds, so that a BBS that reads the seconds agrees with line
+// 19 and gives back no time the call used; any other text as it was read.
+std::string SecondsLeftLine(const CallState& call) {
+  const std::string& text = call.secondsLeftText;
+  size_t digits = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  if (digits == text.size()) return text;
+  for (size_t i = digits; i < text.size(); ++i)
+    if (text[i] < '0' || text[i] > '9') return text;
+  Num seconds = 0;
+  if (__builtin_mul_overflow(call.minutesLeft, Num{60}, &seconds)) return text;
+  return NumText(seconds);
+}
+
 MaybeFailure ReadDoorSysAt(CallState& call, const DropContext& ctx, const std::string& path) {
   std::vector<std::string> lines;
   if (MaybeFailure failed = ReadDropFile(path, kDoorSysLocation, kDoorSysLines, true,
@@ -132,6 +146,7 @@ MaybeFailure WriteDoorSysAt(const CallState& call, const std::string& path) {
   out[3 - 1] = NumText(call.dataBits);
   for (const auto& [line, flag] : kSwitchLines) out[line - 1] = FlagYN(call.*flag);
   out[17 - 1] = call.lastCallDate;
+  out[18 - 1] = SecondsLeftLine(call);
   out[19 - 1] = NumText(call.minutesLeft);
   out[24 - 1] = TrimLeft(call.conferenceNumber);
   out[38 - 1] = call.errorCorrected == 1 ? "Y" : "N";

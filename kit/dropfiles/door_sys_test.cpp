@@ -197,6 +197,34 @@ TEST(DoorSys, WrittenBack) {
   EXPECT_EQ(out[6 - 1], "N");
 }
 
+TEST(DoorSys, SecondsLeftAreWrittenFromTheMinutesLeftWhereTheBbsWroteANumber) {
+  const struct {
+    const char* name;
+    std::string line18;
+    Num minutesLeft;
+    std::string written;
+  } kCases[] = {
+      {"58 minutes after two of play", "3600", 58, "3480"},
+      {"none left", "3600", 0, "0"},
+      {"a BBS that writes 0 there", "0", 58, "3480"},
+      {"a signed number", "+3600", 58, "3480"},
+      {"an empty line stays empty", "", 58, ""},
+      {"text stays as it was", "N/A", 58, "N/A"},
+      {"a number with more after it stays as it was", "3600 secs", 58, "3600 secs"},
+  };
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.name);
+    std::vector<std::string> out =
+        WrittenLines(kFormat, Edited(kDoorSys, {{18, k.line18}}), [&](CallState& c) {
+          AsStartUpWould(c);
+          c.minutesLeft = k.minutesLeft;
+        });
+    ASSERT_EQ(out.size(), 52u);
+    EXPECT_EQ(out[18 - 1], k.written);
+    EXPECT_EQ(out[19 - 1], NumText(k.minutesLeft));
+  }
+}
+
 TEST(DoorSys, WrittenLineCount) {
   std::vector<std::string> shortFile(kDoorSys.begin(), kDoorSys.begin() + 31);
   const struct {

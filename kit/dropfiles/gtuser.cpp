@@ -77,7 +77,7 @@ MaybeFailure ReadGtUser(CallState& call, const DropContext& ctx) {
   if (MaybeFailure failed = Number(field(8), &secondLimit, kGtUserLocation)) return failed;
   call.logonTime = line.substr(line.size() - 5);
   call.logonMinute = MinuteFromHhMm(call.logonTime);
-  Num elapsed = MinutesSince(MinuteOfDay(ctx.now), call.logonMinute);
+  Num elapsed = MinutesSinceLogon(MinuteOfDay(ctx.now), call.logonMinute);
   if (__builtin_sub_overflow(std::min(firstLimit, secondLimit), elapsed, &call.minutesLeftAtStart))
     return Failure{kErrOverflow, kGtUserLocation, Notice::kNone, "time limit out of range"};
 

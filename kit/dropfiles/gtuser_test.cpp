@@ -120,6 +120,23 @@ TEST(GtUser, LogonBeforeMidnight) {
   EXPECT_EQ(c.minutesLeftAtStart, 45 - 15);
 }
 
+TEST(GtUser, ALogonAheadOfTheDoorsClockCountsAsNow) {
+  // A BBS whose clock runs a minute fast, or that keeps a zone hours ahead.
+  const struct {
+    const char* logon;
+    WallTime now;
+  } kCases[] = {
+      {"10:01", WallTime{2026, 12, 20, 10, 0, 30, 0}},
+      {"13:00", WallTime{2026, 12, 20, 10, 0, 0, 0}},
+  };
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.logon);
+    CallState c;
+    ASSERT_FALSE(Read(std::string("a JOHN DOE X 2400 ANSI 01/01/94 60 45 ") + k.logon, &c, k.now));
+    EXPECT_EQ(c.minutesLeftAtStart, 45);
+  }
+}
+
 TEST(GtUser, BadLines) {
   const struct {
     const char* name;

@@ -1,5 +1,6 @@
 #include "kit/interaction/get_input.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -51,7 +52,8 @@ class InputLine {
   int maxLen_;
   int32_t timeout_;
   int fg_, bg_, autoEnter_, echo_;
-  int32_t start_ = 0;
+  int64_t startMs_ = 0;  // the prompt's start on the monotonic clock
+  ClockReading now_;     // the reading the last pass ran on
   int startColumn_ = 1;
   std::vector<std::string> wrapped_;
   int wrappedTotal_ = 0;
@@ -65,7 +67,7 @@ void InputLine::Run(std::string_view prompt, int row, int col) {
   // Starting a prompt is not a key: the idle limit goes on counting from the
   // caller's last key, so prompts that time out and start afresh (the menu,
   // the questions) cannot hold an empty line for ever.
-  start_ = ClockSeconds(kit_);
+  startMs_ = kit_.io.clock.MonotonicMs();
   PrintAt(kit_, prompt, fg_, bg_, 0, 0, row, col, 0, 0);
   startColumn_ = kit_.display.curCol;
   for (;;) {
@@ -83,10 +85,10 @@ InputLine::Step InputLine::Pass() {
   busy_ = false;
   // One reading of the clock serves the whole pass; a pass takes
   // microseconds, but for a sysop's key, after which the time is read again.
-  int32_t now = CheckLimits(kit_);
-  if (now % 30 == 0) {
-    if (kit_.input.statusSecond != now) {
-      kit_.input.statusSecond = now;
+  ClockReading& now = now_ = CheckLimits(kit_);
+  if (int32_t second = SecondsOfDay(now.wall); second % 30 == 0) {
+    if (kit_.input.statusSecond != second) {
+      kit_.input.statusSecond = second;
       StatusLine(kit_);
       // The refresh recomputes the minutes left: when that uses them up, the
       // call ends now rather than at the next wake-up, half a minute later.
@@ -106,7 +108,7 @@ InputLine::Step InputLine::Pass() {
       // No second look before sleeping: the wait returns at once for what
       // the line holds or the kernel has received, and a pass that finds
       // nothing would cost a read and a carrier check per key.
-      kit_.input.lastActivity = now;  // any key of the caller's, Enter too
+      kit_.input.lastActivityMs = now.ms;  // any key of the caller's, Enter too
       int key = escapes.Take(b, kit_.io.clock);
       if (key != EscapeFilter::kConsumed) {
         char typed = static_cast<char>(key);
@@ -120,22 +122,22 @@ InputLine::Step InputLine::Pass() {
   std::string key = kit_.io.keyboard.ReadKey();
   if (!key.empty()) {
     busy_ = true;
-    kit_.input.lastActivity = ClockSeconds(kit_);  // the sysop's Enter too
+    kit_.input.lastActivityMs = kit_.io.clock.MonotonicMs();  // the sysop's Enter too
     if (Step step = Dispatch(key); step != Step::kGoOn) return step;
-    int32_t before = ClockSeconds(kit_);
+    int64_t before = kit_.io.clock.MonotonicMs();
     SysopOutcome outcome = SysopKey(kit_, KeyCode(key));
-    now = ClockSeconds(kit_);
+    now = kit_.io.clock.Read();
     // A chat or the shell is the sysop's time, not the caller's: the
     // prompt's time-out stands still meanwhile, so a question the caller
     // comes back to is not lost as unanswered.
-    start_ = (start_ + SecondsSince(now, before)) % 86400;
+    startMs_ += now.ms - before;
     if (outcome == SysopOutcome::kEndChat) {
       kit_.input.inputResult = "\x1b";
       return Step::kReturn;
     }
   }
 
-  if (timeout_ != 0 && SecondsSince(now, start_) > timeout_) {
+  if (timeout_ != 0 && SecondsBetween(startMs_, now.ms) > timeout_) {
     kit_.input.inputResult = "-1";
     return Step::kReturn;
   }
@@ -237,24 +239,24 @@ void InputLine::Finish() {
 // Sleeps until input arrives or the next moment something is due: the
 // half-minute status refresh, the prompt's time-out, the idle limit.
 void InputLine::Wait() {
-  WallTime t = kit_.io.clock.Now();
-  int32_t now = SecondsOfDay(t);
-  int32_t due = 30 - now % 30;
+  // Only the monotonic clock is read: the wall clock has moved with it since
+  // the pass's reading, microseconds ago.
+  int64_t now = kit_.io.clock.MonotonicMs();
+  int64_t wallMs = SecondsOfDay(now_.wall) * 1000LL + now_.wall.millisecond + (now - now_.ms);
+  int64_t ms = 30000 - wallMs % 30000;  // the next half minute of the clock
   if (timeout_ != 0) {
-    int32_t left = timeout_ + 1 - SecondsSince(now, start_);
+    int64_t left = startMs_ + (timeout_ + 1) * 1000LL - now;
     // The pass judged the time-out by the time it began with: one that
     // fell due since (the echo waited on a stalled line) is due now.
-    if (left < 1) return;
-    if (left < due) due = left;
+    if (left <= 0) return;
+    ms = std::min(ms, left);
   }
-  int32_t limit = SecondsSince(NextLimitSecond(kit_, now), now);
-  if (limit < due) due = limit;
-  if (due < 1) due = 1;
-  int64_t ms = static_cast<int64_t>(due) * 1000 - t.millisecond;
+  ms = std::min(ms, NextLimitMs(kit_, now) - now);
+  if (ms < 1) ms = 1;
   const EscapeFilter& escapes = kit_.input.escapes;
   if (kit_.call.localMode == 0 && escapes.Pending()) {
     // Wake when a begun escape sequence is to be given up.
-    int64_t left = escapes.Deadline() - kit_.io.clock.MonotonicMs();
+    int64_t left = escapes.Deadline() - now;
     if (left < ms) ms = left < 0 ? 0 : left;
   }
   kit_.io.renderer.Present(kit_.io.screen);

@@ -94,16 +94,35 @@ TEST_F(StatusLineTest, NodeSpeedAndName) {
 }
 
 TEST_F(StatusLineTest, MinutesEndInColumn73) {
-  kit.call.minutesLeftAtStart = 1200;
-  kit.call.logonMinute = 18 * 60 + 5;  // yesterday evening: 1200 minutes used
+  // Logged on twelve hours before the door started, which has run eight
+  // hours since: 1200 minutes used, 1200 left.
+  kit.call.minutesLeftAtStart = 1680;
+  kit.call.logonMinute = 2 * 60 + 5;
+  f.clock.Advance(8 * 3600);
   StatusLine(kit);
   EXPECT_EQ(Row24().substr(69, 4), "1200");
   EXPECT_EQ(Row25().substr(69, 4), "1200");
+  StartedNow(f);  // a door that starts now, with the caller just logged on
   kit.call.minutesLeftAtStart = 45;
-  kit.call.logonMinute = 14 * 60 + 5;
   StatusLine(kit);
   EXPECT_EQ(Row24().substr(69, 4), "   0");
   EXPECT_EQ(Row25().substr(69, 4), "  45");
+}
+
+TEST_F(StatusLineTest, ALogonAheadOfTheDoorsClockShowsNoMinutesUsed) {
+  // A DOOR.SYS log-on of 10:00 read at 09:59 (the BBS's clock a minute fast).
+  f.clock.SetTimeOfDay(9, 59, 0);
+  StartedNow(f);
+  kit.call.logonMinute = 10 * 60;
+  kit.call.logonTime = "10:00";
+  StatusLine(kit);
+  EXPECT_EQ(Row24().substr(69, 4), "   0");
+  EXPECT_EQ(Row24().substr(74, 5), "10:00");
+  EXPECT_EQ(Row25().substr(69, 4), "  45");
+  f.clock.Advance(150);
+  StatusLine(kit);
+  EXPECT_EQ(Row24().substr(69, 4), "   2");
+  EXPECT_EQ(Row25().substr(74, 5), "10:01");
 }
 
 TEST_F(StatusLineTest, TimesOnPictures) {

@@ -9,6 +9,7 @@
 #include "kit/interaction/pause_prompts.h"
 #include "kit/interaction/restore_screen.h"
 #include "kit/interaction/status_line.h"
+#include "kit/interaction/time_limits.h"
 #include "kit/kit.h"
 #include "kit/lifecycle/door_exit.h"
 #include "kit/platform/keyboard.h"
@@ -142,7 +143,7 @@ void SysopShell(Kit& kit) {
   s.SetColor(7, 0);
   s.Clear();
   s.SetWindow(1, 23);
-  kit.input.lastActivity = ClockSeconds(kit);
+  kit.input.lastActivityMs = kit.io.clock.MonotonicMs();
 
   ClearScreen(kit, 0);
   NewLines(kit, 2);
@@ -160,7 +161,7 @@ void SysopChat(Kit& kit) {
   ClearScreen(kit, 0);
   PrintAt(kit, "Sysop CHAT active at " + HourMinute(kit), 15, 0, 0, 0, kit.display.curRow,
           kit.display.curCol, 1, 0);
-  int start = MinuteOfDay(kit.io.clock.Now());
+  Num start = MinutesInDoorAt(kit, kit.io.clock.MonotonicMs());
   kit.input.chatActive = true;
   kit.display.curRow = 3;
   kit.display.curCol = 1;
@@ -177,7 +178,7 @@ void SysopChat(Kit& kit) {
   NewLines(kit, 2);
   PrintAt(kit, "Sysop CHAT ended at " + HourMinute(kit), 15, 0, 0, 0, kit.display.curRow,
           kit.display.curCol, 1, 0);
-  c.sysopTimeAdjust -= MinutesSince(MinuteOfDay(kit.io.clock.Now()), start);
+  c.sysopTimeAdjust -= MinutesInDoorAt(kit, kit.io.clock.MonotonicMs()) - start;
   StatusLine(kit);
 
   kit.input.chatActive = false;

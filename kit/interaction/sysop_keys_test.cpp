@@ -167,6 +167,16 @@ TEST_F(ChatTest, AChatOverMidnightGivesItsMinutesBack) {
   EXPECT_EQ(kit.call.sysopTimeAdjust, -5);
 }
 
+TEST_F(ChatTest, AChatAcrossAClockStepGivesBackItsRealMinutes) {
+  // The clock is set an hour back two minutes into a five-minute chat (the
+  // end of daylight saving, or the sysop setting it): the chat gives back
+  // five minutes, and the times shown are the clock's.
+  f.clock.StepWallAt(120, -3600);
+  Chat(5);  // 14:05 to 13:10 by the clock
+  EXPECT_NE(f.line.Sent().find("Sysop CHAT ended at 13:10"), std::string::npos);
+  EXPECT_EQ(kit.call.sysopTimeAdjust, -5);
+}
+
 TEST_F(SysopKeysTest, TheShellKeepsTheCallAndRestoresTheScreen) {
   PrintAt(kit, "caller's screen", 15, 0, 0, 0, 4, 1, 0, 0);
   f.line.Type("x");

@@ -1,5 +1,7 @@
 #include "kit/interaction/time_limits.h"
 
+#include <algorithm>
+
 #include "kit/display/console.h"
 #include "kit/display/print_at.h"
 #include "kit/kit.h"
@@ -8,17 +10,34 @@
 namespace vantrel {
 namespace {
 
-bool InRefreshWindow(int32_t idle) {
+bool InRefreshWindow(int64_t idle) {
   return (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115);
+}
+
+int64_t LastActivityOr(const Kit& kit, int64_t nowMs) {
+  return kit.input.lastActivityMs == kNoActivity ? nowMs : kit.input.lastActivityMs;
 }
 
 }  // namespace
 
+void StartDoorClock(Kit& kit, const ClockReading& now) {
+  CallState& c = kit.call;
+  c.doorStartMinute = MinuteOfDay(now.wall);
+  c.doorStartMinuteMs = now.ms - (now.wall.second * 1000 + now.wall.millisecond);
+  kit.input.lastActivityMs = now.ms;
+}
+
+Num MinutesInDoorAt(const Kit& kit, int64_t ms) {
+  int64_t run = ms - kit.call.doorStartMinuteMs;
+  return run > 0 ? run / 60000 : 0;
+}
+
 void ComputeTimeLeft(Kit& kit) {
   CallState& c = kit.call;
-  Num now = MinuteOfDay(kit.io.clock.Now());
-  c.minutesInDoor = MinutesSince(now, c.doorStartMinute);
-  c.minutesUsed = MinutesSince(now, Clamp16(c.logonMinute));
+  c.minutesInDoor = MinutesInDoorAt(kit, kit.io.clock.MonotonicMs());
+  // The minutes before the door are the BBS's clock against the door's at
+  // its start; from then on the door's own minutes count.
+  c.minutesUsed = MinutesSinceLogon(c.doorStartMinute, Clamp16(c.logonMinute)) + c.minutesInDoor;
   c.minutesLeft = Clamp16(c.minutesLeftAtStart) - c.sysopTimeAdjust - c.minutesInDoor;
   if (c.minutesLeft < 1) c.minutesLeft = 0;
 }
@@ -27,11 +46,11 @@ bool TimeRunOut(const Kit& kit) {
   return kit.call.minutesLeft < 2;
 }
 
-int32_t CheckLimits(Kit& kit) {
-  int32_t now = SecondsOfDay(kit.io.clock.Now());
-  int32_t& last = kit.input.lastActivity;
-  if (last < 1) last = now;
-  int32_t idle = SecondsSince(now, last);
+ClockReading CheckLimits(Kit& kit) {
+  ClockReading now = kit.io.clock.Read();
+  int64_t& last = kit.input.lastActivityMs;
+  if (last == kNoActivity) last = now.ms;
+  int64_t idle = SecondsBetween(last, now.ms);
 
   if (idle > kIdleLimitSeconds) {
     NewLines(kit, 2);
@@ -57,19 +76,18 @@ int32_t CheckLimits(Kit& kit) {
     if (kit.io.line.CarrierLost()) CarrierLost(kit);
     kit.life.carrierEventArmed = true;
     kit.call.localMode = 0;
-    now = SecondsOfDay(kit.io.clock.Now());
+    now = kit.io.clock.Read();
   }
   return now;
 }
 
-int32_t NextLimitSecond(const Kit& kit, int32_t now) {
-  int32_t last = kit.input.lastActivity < 1 ? now : kit.input.lastActivity;
-  int32_t idle = SecondsSince(now, last);
-  int32_t best = kIdleLimitSeconds + 1 - idle;
-  for (int32_t mark : {50, 110})
-    if (idle < mark && mark - idle < best) best = mark - idle;
-  if (best < 0) best = 0;
-  return (now + best) % 86400;
+int64_t NextLimitMs(const Kit& kit, int64_t nowMs) {
+  int64_t last = LastActivityOr(kit, nowMs);
+  int64_t idle = SecondsBetween(last, nowMs);
+  int64_t next = last + (kIdleLimitSeconds + 1) * 1000LL;
+  for (int64_t mark : {50, 110})
+    if (idle < mark) next = std::min(next, last + mark * 1000);
+  return std::max(next, nowMs);
 }
 
 }  // namespace vantrel

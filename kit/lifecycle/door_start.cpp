@@ -69,11 +69,11 @@ CallLoad Failed(const Failure& f, bool reader = false) {
 
 CallLoad LoadCall(Kit& kit, const std::string& commandTail) {
   CallState& c = kit.call;
-  WallTime now = kit.io.clock.Now();
+  ClockReading reading = kit.io.clock.Read();
+  const WallTime& now = reading.wall;
   c.sysopTimeAdjust = 0;
-  c.doorStartMinute = MinuteOfDay(now);
+  StartDoorClock(kit, reading);
   c.charset = CharsetSettingName(ParseCharsetSetting(kit.io.system.Env("VANTREL_CHARSET")).setting);
-  kit.input.lastActivity = SecondsOfDay(now);
 
   std::string tail = Upper(commandTail);
   kit.life.commandTail = tail;

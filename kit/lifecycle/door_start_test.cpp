@@ -60,7 +60,7 @@ TEST_F(DoorStartTest, LocalAsAWordOfTheTailGivesTheLocalDefaults) {
     EXPECT_EQ(c.colorGraphics, -1);
     EXPECT_EQ(c.dropFileType, DropFileType::kLocal);
     EXPECT_EQ(c.doorStartMinute, 14 * 60 + 5);
-    EXPECT_EQ(g.kit.input.lastActivity, 14 * 3600 + 5 * 60);
+    EXPECT_EQ(g.kit.input.lastActivityMs, g.clock.MonotonicMs());
   }
 }
 

@@ -20,22 +20,27 @@ std::string DateText(const WallTime& t);
 inline int32_t SecondsOfDay(const WallTime& t) {
   return t.hour * 3600 + t.minute * 60 + t.second;
 }
-// Seconds from `then` to `now`, both seconds of the day; a difference
-// across midnight has a day added.
-inline int32_t SecondsSince(int32_t now, int32_t then) {
-  int32_t d = now - then;
-  return d < 0 ? d + 86400 : d;
-}
 // Minutes since midnight.
 inline int MinuteOfDay(const WallTime& t) {
   return t.hour * 60 + t.minute;
 }
-// Minutes from `then` to `now`, both minutes of the day; a difference
-// across midnight has a day added.
-inline int64_t MinutesSince(int64_t now, int64_t then) {
-  int64_t d = now - then;
-  return d < 0 ? d + 1440 : d;
+// Minutes from a log-on at `logon` to `now`, both minutes of the day, read
+// the nearer way round the dial: a log-on up to half a day behind is in the
+// past (across midnight a day is added), one less than half a day ahead (a
+// BBS whose clock runs fast, or that keeps another zone) counts as now, 0.
+inline int64_t MinutesSinceLogon(int64_t now, int64_t logon) {
+  int64_t d = (now - logon) % 1440;
+  if (d < 0) d += 1440;
+  return d > 720 ? 0 : d;
 }
+
+// Both clocks read together: the local time shown and the monotonic time
+// that every span (idle time, time-outs, the call's length) is measured on,
+// so that a step of the wall clock (daylight saving, NTP) moves no limit.
+struct ClockReading {
+  WallTime wall;
+  int64_t ms = 0;  // Clock::MonotonicMs()
+};
 
 // What may end a wait before its deadline. kWakeOnLine and kWakeOnHangup
 // both include a hang-up of the line and a request to stop (SIGHUP,
@@ -52,6 +57,7 @@ enum WakeOn : unsigned {
 class Clock {
  public:
   virtual ~Clock() = default;
+  // Local time of day and date: what is shown, never what spans are measured on.
   virtual WallTime Now() = 0;
   // Milliseconds on a clock that never jumps.
   virtual int64_t MonotonicMs() = 0;
@@ -61,6 +67,8 @@ class Clock {
   // The same for `ms` milliseconds from now; a clock that can sleep for a
   // span without reading the time first does so.
   virtual void WaitFor(int64_t ms, unsigned wake) { WaitUntil(MonotonicMs() + ms, wake); }
+
+  ClockReading Read() { return {Now(), MonotonicMs()}; }
 };
 
 }  // namespace vantrel

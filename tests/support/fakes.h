@@ -26,6 +26,9 @@ struct WaitedForever : std::runtime_error {
   WaitedForever() : std::runtime_error("waited for ever with nothing scripted") {}
 };
 
+// A clock whose time moves only when a test says so: Advance and the waits
+// move both clocks (time passes), StepWall moves the wall clock alone (a
+// daylight-saving change, NTP, the sysop setting the time).
 class FakeClock : public Clock {
  public:
   // Something scripted that may end a wait: returns the monotonic time at
@@ -39,7 +42,7 @@ class FakeClock : public Clock {
 
   WallTime Now() override {
     int64_t total = ((start_.hour * 60 + start_.minute) * 60 + start_.second) * 1000 +
-                    start_.millisecond + mono_;
+                    start_.millisecond + mono_ + WallSteps();
     int64_t days = total / 86400000;
     int64_t ms = total % 86400000;
     WallTime t = start_;
@@ -65,6 +68,13 @@ class FakeClock : public Clock {
 
   void Advance(double seconds) { mono_ += static_cast<int64_t>(seconds * 1000); }
   void AdvanceMs(int64_t ms) { mono_ += ms; }
+  // The wall clock jumps by `seconds` (back when negative); no time passes.
+  void StepWall(double seconds) { StepWallAt(0, seconds); }
+  // The same jump `afterSeconds` from now, while the kit waits or works.
+  void StepWallAt(double afterSeconds, double seconds) {
+    steps_.push_back(
+        {mono_ + static_cast<int64_t>(afterSeconds * 1000), static_cast<int64_t>(seconds * 1000)});
+  }
   // Sets the wall clock so that it now reads h:m:s on the same day.
   void SetTimeOfDay(int h, int m, int s) {
     WallTime now = Now();
@@ -80,6 +90,16 @@ class FakeClock : public Clock {
  private:
   WallTime start_;
   int64_t mono_ = 0;
+  struct Step {
+    int64_t at, ms;  // monotonic time of the step, and its size
+  };
+  std::vector<Step> steps_;
+  int64_t WallSteps() const {
+    int64_t sum = 0;
+    for (const Step& s : steps_)
+      if (s.at <= mono_) sum += s.ms;
+    return sum;
+  }
   std::vector<const Source*> sources_;
   int waits_ = 0;
 };

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kit/dropfiles/drop_test_support.h"
+#include "kit/interaction/time_limits.h"
 #include "kit/platform/local_screen.h"
 #include "tests/support/fakes.h"
 
@@ -18,11 +19,10 @@ namespace vantrel::testing {
 // the log-on time and the last keystroke, so that the time figures are real.
 // Its end writes no drop file back (CHAIN.TXT is never rewritten).
 inline void StartedNow(FakeKit& f) {
-  WallTime now = f.clock.Now();
-  f.kit.call.doorStartMinute = MinuteOfDay(now);
-  f.kit.call.logonMinute = MinuteOfDay(now);
-  f.kit.call.logonTime = TimeText(now).substr(0, 5);
-  f.kit.input.lastActivity = SecondsOfDay(now);
+  ClockReading now = f.clock.Read();
+  StartDoorClock(f.kit, now);
+  f.kit.call.logonMinute = MinuteOfDay(now.wall);
+  f.kit.call.logonTime = TimeText(now.wall).substr(0, 5);
   f.kit.call.dropFileType = DropFileType::kChainTxt;
 }
 
