@@ -1,5 +1,7 @@
-"""The shipped question files: the door's own check and the editor's checks."""
+"""The shipped question files: the door's own check, the editor's checks and the
+generator's rules."""
 
+import re
 import subprocess
 import sys
 
@@ -103,3 +105,104 @@ def test_good_records_pass(tmp_path):
     path.write_bytes((CRLF.join(line for rec in good_records() for line in rec) + CRLF).encode())
     result = run_check("--min", "4", str(path))
     assert result.returncode == 0, result.stdout
+
+
+# The generator's own rules, met on small sources.
+sys.path.insert(0, str(ROOT / "scripts"))
+import make_questions  # noqa: E402
+
+
+def source(question="Which metal is liquid at room temperature?", right="Mercury",
+           wrong=("Gallium", "Caesium", "Sodium"), fact="Mercury melts at about -39 °C.",
+           short=None, level=1):
+    lines = [f"{level} {question}", f"= {right}", *(f"- {w}" for w in wrong), f"+ {fact}"]
+    return "\n".join(lines + ([f"! {short}"] if short else []))
+
+
+def problems_of(*blocks):
+    """What the generator says of records, as one list of lines."""
+    records = make_questions.parse("\n\n".join(blocks), "quest9.txt")
+    try:
+        built = make_questions.build(records, seed=9)
+    except make_questions.SourceError as e:
+        return str(e).splitlines()
+    return make_questions.lint(records, built)
+
+
+LONG_ANSWER = "A very long answer of forty characters ok"
+LONG_FACT = "A fact of some length that fits the right-answer line but no more."
+BAD = [
+    ("a fact cut from the wrong-answer line",
+     source(right=LONG_ANSWER, fact=LONG_FACT),
+     "the fact does not fit the wrong-answer line: give a '!' fact of at most 27 characters"),
+    ("a short fact that does not fit either",
+     source(right=LONG_ANSWER, fact=LONG_FACT, short="Still far too long for what is left."),
+     "the fact does not fit the wrong-answer line"),
+    ("the right choice's word in the question",
+     source(question="Which driver let DOS show ANSI colours?", right="ANSI.SYS",
+            wrong=("HIMEM.SYS", "EMM386.EXE", "MOUSE.COM"), fact="CONFIG.SYS loaded it."),
+     'the choice "ANSI.SYS" shares "ansi" with the question'),
+    ("a wrong choice's word in the question, plural folded",
+     source(question="Which of these mountains is in Africa?", right="Kilimanjaro",
+            wrong=("The Rocky Mountain", "Mont Blanc", "Elbrus")),
+     'the choice "The Rocky Mountain" shares "mountain" with the question'),
+    ("an unmarked pronoun, read as the caller sees it",
+     source(question="Which country gave the Statue of Liberty to the United States?",
+            right="France", wrong=("Britain", "Spain", "Italy"),
+            fact="It was unveiled in New York Harbor in 1886."),
+     'the + fact opens with a pronoun: read "Sorry! The answer was'
+     ' A) France. It was unveiled in New York Harbor in 1886." and name the subject, or mark'
+     ' it +*'),
+    ("an unmarked pronoun in the short fact",
+     source(right=LONG_ANSWER, fact=LONG_FACT, short="Its name is short."),
+     "the ! fact opens with a pronoun"),
+    ("a mark on a fact without a pronoun",
+     source().replace("+ Mercury", "+* Mercury"),
+     "the + fact is marked read but opens with no pronoun"),
+]
+
+
+@pytest.mark.parametrize("name,block,problem", BAD, ids=[c[0] for c in BAD])
+def test_the_generator_fails_a_record_that_breaks_a_rule(name, block, problem):
+    found = problems_of(block)
+    assert [line for line in found if problem in line], found
+    assert all(line.startswith("quest9.txt: record 1 (") for line in found), found
+
+
+GOOD = [
+    ("a plain record", source()),
+    ("a short fact that fits", source(right=LONG_ANSWER, fact=LONG_FACT, short="Mercury is rare.")),
+    ("a pronoun marked as read", source(fact="Its vapour is poisonous.").replace("+ Its", "+* Its")),
+    ("a word all choices share", source(question="Which gas law links pressure and volume?",
+                                       right="Boyle's law",
+                                       wrong=("Charles's law", "Avogadro's law", "Hooke's law"))),
+]
+
+
+@pytest.mark.parametrize("name,block", GOOD, ids=[c[0] for c in GOOD])
+def test_the_generator_passes_a_record_within_the_rules(name, block):
+    assert problems_of(block) == []
+
+
+def test_near_duplicates_are_warned_of_but_a_template_is_not():
+    records = make_questions.parse("\n\n".join([
+        source(question="Which river flows through Paris?", right="The Seine",
+               wrong=("The Loire", "The Rhone", "The Marne")),
+        source(question="Which river flows through London?", right="The Thames",
+               wrong=("The Severn", "The Trent", "The Mersey")),
+        source(question="Through which city does the Seine river flow?", right="Paris",
+               wrong=("Lyon", "Rouen", "Lille")),
+    ]), "quest9.txt")
+    assert make_questions.near_duplicates(records) == [
+        "warning: quest9.txt: record 3 (Through which city does the Seine river ) is much like"
+        " record 1 (Which river flows through Paris?)"]
+
+
+def test_read_lists_every_marked_pronoun_as_the_caller_sees_it(tmp_path):
+    made = subprocess.run([sys.executable, str(ROOT / "scripts" / "make_questions.py"), "--out",
+                           str(tmp_path), "--read", "2"], capture_output=True, text=True,
+                          timeout=60)
+    assert made.returncode == 0, made.stdout
+    assert re.search(r"\n    Sorry! .*\) Boudica\. Her army burned Roman London around AD 60\.\n",
+                     made.stdout), made.stdout
+    assert "Everest" not in made.stdout  # its fact names its subject
