@@ -1,10 +1,10 @@
 #include "game/quillory.h"
 #include "kit/bulletin/top_ten_prompt.h"
+#include "kit/call_end.h"
 #include "kit/display/clear.h"
 #include "kit/display/console.h"
 #include "kit/interaction/show_file.h"
 #include "kit/kit.h"
-#include "kit/lifecycle/door_exit.h"
 
 using namespace vantrel;
 
@@ -25,7 +25,7 @@ void QuitGame(Game& game) {
   TopTenPrompt(kit, "Y");
   ClearScreen(kit, 0);
   kit.call.colorGraphics = game.savedColor;
-  DoorExit(kit, "N");
+  DoorExit(kit, FarewellMode::kSkip);
 }
 
 }  // namespace quillory

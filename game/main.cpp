@@ -6,7 +6,6 @@
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -14,7 +13,7 @@
 #include "game/quillory.h"
 #include "kit/failure.h"
 #include "kit/kit.h"
-#include "kit/lifecycle/door_error.h"
+#include "kit/lifecycle/run_call.h"
 #include "kit/platform/charset_line.h"
 #include "kit/platform/fd_line.h"
 #include "kit/platform/line_choice.h"
@@ -125,19 +124,7 @@ int RunDoor(int argc, char** argv) {
   CharsetLine callerLine(line);
   Kit kit(Platform{clock, callerLine, *keyboard, screen, *renderer, system});
   call = &kit.call;
-  try {
-    try {
-      quillory::RunGame(kit);
-    } catch (const std::bad_alloc&) {
-      DoorError(kit, kErrOutOfMemory, 0, "out of memory");
-    } catch (const std::exception& e) {
-      // No failure of the door's own comes here; should one, it is reported
-      // like any other that ends the door.
-      DoorError(kit, kErrIllegalFunctionCall, 0, std::string("unexpected failure: ") + e.what());
-    }
-  } catch (const DoorEnd& end) {
-    return end.exitCode;
-  }
+  return RunCall(kit, quillory::RunGame);
 }
 
 }  // namespace

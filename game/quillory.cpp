@@ -7,7 +7,6 @@
 #include "kit/interaction/get_input.h"
 #include "kit/interaction/show_file.h"
 #include "kit/kit.h"
-#include "kit/lifecycle/door_exit.h"
 #include "kit/lifecycle/door_start.h"
 
 using namespace vantrel;
@@ -27,7 +26,7 @@ void RequireColour(Game& game) {
     ClearScreen(kit, 0);
     PrintAt(kit, "This Door requires ANSI.SYS compatibility!", 15, 0, 0, 0, 1, 1, 1, 0);
     Delay(kit, 3);
-    DoorExit(kit, "Y");
+    DoorExit(kit, FarewellMode::kShow);
   }
   game.savedColor = kit.call.colorGraphics;
   if (kit.call.colorGraphics == -1) return;
@@ -35,7 +34,7 @@ void RequireColour(Game& game) {
   PrintAt(kit, "Type Y to switch to Color or N to return to BBS [Y/n] > ", 15, 0, 0, 0, 12, 1, 0,
           1);
   GetInput(kit, 1, 160, 15, 0, 0, "", 0, 0, 1);
-  if (UpperResult(kit) == "N") DoorExit(kit, "Y");
+  if (UpperResult(kit) == "N") DoorExit(kit, FarewellMode::kShow);
   kit.call.colorGraphics = -1;
 }
 

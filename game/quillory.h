@@ -26,7 +26,7 @@ struct Game {
 // the farewell, the status rows and the call record's JSON show.
 void NameTheDoor(vantrel::Kit& kit);
 
-// Plays a whole call on the kit; ends by throwing vantrel::DoorEnd.
+// Plays a whole call on the kit; ends by raising its end (vantrel::EndCall).
 [[noreturn]] void RunGame(vantrel::Kit& kit);
 
 // The main menu, until the caller quits.

@@ -9,9 +9,9 @@
 namespace quillory {
 namespace {
 
-using vantrel::DoorEnd;
 using vantrel::testing::CallerScreen;
 using vantrel::testing::Count;
+using vantrel::testing::ExpectDoorEnd;
 using vantrel::testing::FakeKit;
 using vantrel::testing::InTempDir;
 using vantrel::testing::StartedNow;
@@ -42,7 +42,7 @@ class GameTest : public ::testing::Test {
   // The main menu with the caller's keys typed ahead, until the call ends.
   void Menu(const std::string& keys) {
     f.line.Type(keys);
-    EXPECT_THROW(MainMenu(game), DoorEnd);
+    ExpectDoorEnd(kit, [&] { MainMenu(game); });
   }
   const std::string& Sent() const { return f.line.Sent(); }
 
@@ -149,7 +149,7 @@ TEST_F(GameTest, BrokenQuestionFilesEndTheProgramThroughTheTrap) {
     StartedNow(g);
     Game other{g.kit};
     g.line.Type(k.typed, 0.5);
-    EXPECT_THROW(PlayCategory(other, "quest1.dat"), DoorEnd);
+    ExpectDoorEnd(g.kit, [&] { PlayCategory(other, "quest1.dat"); });
     EXPECT_EQ(folder.Read("VANTREL.ERR").substr(0, k.log.size()), k.log);
     std::string name = k.log.find("53") != std::string::npos ? "File not found" : "Input Past End";
     EXPECT_EQ(g.screen.RowText(20).substr(19, name.size()), name);
@@ -165,7 +165,7 @@ TEST_F(GameTest, TheMenuTakesChoicesInEitherCaseAndShowsItselfAgainOtherwise) {
   f.line.Type("x\r\r \rh\r\r1\r");
   f.line.Type("a\r2\r", 10);
   f.line.Type("b\rq\rn", 20);
-  EXPECT_THROW(MainMenu(game), DoorEnd);
+  ExpectDoorEnd(kit, [&] { MainMenu(game); });
   EXPECT_EQ(game.score, 20);  // categories add up
   EXPECT_EQ(Count(Sent(), "<MENU.DAT>"), 7);
   EXPECT_EQ(Count(Sent(), "<H.DAT>"), 1);
@@ -197,7 +197,7 @@ class CallTest : public GameTest {
     kit.call = vantrel::CallState{};  // as at program start
     if (answersProbe) f.line.Type("\x1b[1;1R", 0.1);
     f.line.Type(keys, keysAt);
-    EXPECT_THROW(RunGame(kit), DoorEnd);
+    ExpectDoorEnd(kit, [&] { RunGame(kit); });
   }
 };
 
@@ -243,7 +243,7 @@ TEST_F(CallTest, TheColourQuestion) {
     g.kit.call = vantrel::CallState{};
     g.line.Type("\x1b[1;1R", 0.1);
     g.line.Type(k.keys, k.at);
-    EXPECT_THROW(RunGame(g.kit), DoorEnd);
+    ExpectDoorEnd(g.kit, [&] { RunGame(g.kit); });
     const std::string& sent = g.line.Sent();
     EXPECT_NE(
         sent.find(E + "[10;14fYou will need to be in Color Mode to play this game." + E + "[0m\a"),

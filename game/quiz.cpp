@@ -1,13 +1,13 @@
 #include <vector>
 
 #include "game/quillory.h"
+#include "kit/call_end.h"
 #include "kit/display/clear.h"
 #include "kit/display/console.h"
 #include "kit/display/print_at.h"
 #include "kit/dropfiles/drop_rules.h"
 #include "kit/interaction/get_input.h"
 #include "kit/kit.h"
-#include "kit/lifecycle/door_error.h"
 #include "kit/platform/files.h"
 
 using namespace vantrel;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "kit/call_end.h"
 #include "kit/dropfiles/call_state.h"
 #include "kit/platform/escape_filter.h"
 #include "kit/platform/platform.h"
@@ -48,7 +49,8 @@ struct LifecycleState {
   std::string commandTail;   // upper-cased
   bool localSwitch = false;  // LOCAL on the command line
   bool carrierEventArmed = false;
-  bool ending = false;  // DoorExit or DoorError is running
+  bool ending = false;  // RunCall is carrying out the end of the call
+  CallEnd end;          // the last end raised
 };
 
 struct Kit {
@@ -63,13 +65,6 @@ struct Kit {
   StatusState status;
   LifecycleState life;
   std::string topTenBulletin;
-};
-
-// Thrown once the call has ended, by the orderly end (DoorExit) and by the
-// fatal-error path (DoorError) alike, after their work is done. main() and
-// tests catch it; unwinding restores the terminal and the line.
-struct DoorEnd {
-  int exitCode = 0;
 };
 
 }  // namespace vantrel

@@ -30,8 +30,6 @@ LAYERS = {
 # Headers any kit layer may include although they sit higher up.
 UPWARD = {
     "kit/interaction/status_line.h": "clearing the screen redraws the status rows",
-    "kit/lifecycle/door_exit.h": "the input engine, delays and sends end the call",
-    "kit/lifecycle/door_error.h": "every module hands a failure to the error trap",
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)

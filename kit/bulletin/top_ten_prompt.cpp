@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kit/bulletin/top_ten.h"
+#include "kit/call_end.h"
 #include "kit/display/clear.h"
 #include "kit/display/com.h"
 #include "kit/display/print_at.h"
@@ -11,7 +12,6 @@
 #include "kit/interaction/get_input.h"
 #include "kit/interaction/pause_prompts.h"
 #include "kit/kit.h"
-#include "kit/lifecycle/door_error.h"
 #include "kit/platform/files.h"
 
 namespace vantrel {

@@ -1,7 +1,7 @@
 #include "kit/display/com.h"
 
+#include "kit/call_end.h"
 #include "kit/kit.h"
-#include "kit/lifecycle/door_exit.h"
 
 namespace vantrel {
 

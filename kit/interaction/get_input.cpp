@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "kit/call_end.h"
 #include "kit/display/com.h"
 #include "kit/display/console.h"
 #include "kit/display/print_at.h"
@@ -12,7 +13,6 @@
 #include "kit/interaction/sysop_keys.h"
 #include "kit/interaction/time_limits.h"
 #include "kit/kit.h"
-#include "kit/lifecycle/door_exit.h"
 
 namespace vantrel {
 namespace {

@@ -11,6 +11,7 @@ namespace {
 
 using testing::CallerScreen;
 using testing::Count;
+using testing::ExpectDoorEnd;
 using testing::FakeKit;
 using testing::KitTest;
 using testing::StartedNow;
@@ -255,14 +256,14 @@ TEST_F(GetInputTest, StatusRowsAreRefreshedAtTheHalfMinute) {
 TEST_F(GetInputTest, AHangUpEndsTheCall) {
   kit.call.bbsName = "Test BBS";
   f.line.HangUp(5);
-  EXPECT_THROW(Input(1, 160, 0, 1), DoorEnd);
+  ExpectDoorEnd(kit, [&] { Input(1, 160, 0, 1); });
   EXPECT_NE(f.screen.RowText(10).find("Carrier lost ..."), std::string::npos);
 }
 
 TEST_F(GetInputTest, AStopRequestEndsEvenALocalCall) {
   kit.call.localMode = 1;
   f.system.stop = true;
-  EXPECT_THROW(Input(1, 160, 0, 1), DoorEnd);
+  ExpectDoorEnd(kit, [&] { Input(1, 160, 0, 1); });
   EXPECT_NE(f.screen.RowText(10).find("Carrier lost ..."), std::string::npos);
 }
 

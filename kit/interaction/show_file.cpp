@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "kit/call_end.h"
 #include "kit/display/clear.h"
 #include "kit/display/com.h"
 #include "kit/display/console.h"
@@ -9,7 +10,6 @@
 #include "kit/dropfiles/drop_rules.h"
 #include "kit/interaction/pause_prompts.h"
 #include "kit/kit.h"
-#include "kit/lifecycle/door_error.h"
 #include "kit/platform/files.h"
 
 namespace vantrel {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "kit/call_end.h"
 #include "kit/display/clear.h"
 #include "kit/display/console.h"
 #include "kit/display/print_at.h"
@@ -11,7 +12,6 @@
 #include "kit/interaction/status_line.h"
 #include "kit/interaction/time_limits.h"
 #include "kit/kit.h"
-#include "kit/lifecycle/door_exit.h"
 #include "kit/platform/keyboard.h"
 
 namespace vantrel {
@@ -116,7 +116,7 @@ SysopOutcome SysopKey(Kit& kit, uint16_t keyCode) {
     case Scan(scan::kF4): FlipAndShowLegend(kit, c.pageBell); break;
     case Scan(scan::kF5): SysopShell(kit); break;
     case Scan(scan::kF7): FlipAndShowLegend(kit, c.callerAlarm); break;
-    case Scan(scan::kF8): DoorExit(kit, "Y");
+    case Scan(scan::kF8): EndCall(kit, CallEnd{.reason = EndReason::kSysopEnd});
     case Scan(scan::kF9): c.screenDisplay == -1 ? DisplayOff(kit) : DisplayOn(kit); break;
     case Scan(scan::kF10): if (!kit.input.chatActive) SysopChat(kit); break;
     case Scan(scan::kAltX): ToggleSysopFlag(kit, "X"); break;

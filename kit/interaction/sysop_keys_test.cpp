@@ -13,6 +13,7 @@ namespace {
 
 using testing::CallerScreen;
 using testing::Count;
+using testing::ExpectDoorEnd;
 using testing::KitTest;
 using testing::StartedNow;
 
@@ -119,7 +120,7 @@ TEST_F(SysopKeysTest, AltXAndAltNChangeTheFlagOnPcboardCallsOnly) {
 TEST_F(SysopKeysTest, F8GivesTheCallerTheFarewellAndEndsTheDoor) {
   kit.call.bbsName = "Test BBS";
   kit.call.dropFileType = DropFileType::kChainTxt;  // nothing to write back
-  EXPECT_THROW(SysopKey(kit, Scan(scan::kF8)), DoorEnd);
+  ExpectDoorEnd(kit, [&] { SysopKey(kit, Scan(scan::kF8)); });
   EXPECT_NE(f.line.Sent().find("Thank you for using "), std::string::npos);
   EXPECT_EQ(f.screen.RowText(20).find("Aborting"), std::string::npos);  // not through the trap
   EXPECT_FALSE(f.line.IsOpen());

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "kit/call_end.h"
 #include "kit/display/console.h"
 #include "kit/display/print_at.h"
 #include "kit/kit.h"
-#include "kit/lifecycle/door_exit.h"
 
 namespace vantrel {
 namespace {
@@ -59,12 +59,12 @@ ClockReading CheckLimits(Kit& kit) {
                           " minutes . . .";
     PrintAt(kit, message, 12, 0, 0, 1, 0, 0, 1, 1);
     Delay(kit, 3);
-    DoorExit(kit, "Y");
+    EndCall(kit, CallEnd{.reason = EndReason::kIdle});
   }
   if (TimeRunOut(kit)) {
     NewLines(kit, 1);
     PrintAt(kit, "Sorry, but your time has expired!", 12, 0, 0, 1, 0, 0, 1, 1);
-    DoorExit(kit, "Y");
+    EndCall(kit, CallEnd{.reason = EndReason::kTimeUp});
   }
 
   kit.io.screen.SetCursor(kit.display.curRow < 1 ? 1 : kit.display.curRow,

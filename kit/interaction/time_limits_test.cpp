@@ -9,6 +9,7 @@
 namespace vantrel {
 namespace {
 
+using testing::ExpectDoorEnd;
 using testing::FakeKit;
 using testing::StartedNow;
 const std::string E = "\x1b";
@@ -60,7 +61,7 @@ TEST(CheckLimitsTest, IdleMoreThan300SecondsEndsTheCallExactly300DoesNot) {
       EXPECT_EQ(f.line.Sent(), "");
       continue;
     }
-    EXPECT_THROW(CheckLimits(f.kit), DoorEnd);
+    ExpectDoorEnd(f.kit, [&] { CheckLimits(f.kit); });
     const std::string& sent = f.line.Sent();
     // Two line ends, then the notice centred on row 7 in light red with a bell.
     std::string notice = "\r\n\r\n" + E + "[7;20f" + E +
@@ -91,7 +92,7 @@ TEST(CheckLimitsTest, LessThanTwoMinutesLeftEndsTheCall) {
       EXPECT_NO_THROW(CheckLimits(f.kit));
       continue;
     }
-    EXPECT_THROW(CheckLimits(f.kit), DoorEnd);
+    ExpectDoorEnd(f.kit, [&] { CheckLimits(f.kit); });
     std::string notice = "Sorry, but your time has expired!";
     size_t at = f.line.Sent().find(notice);
     ASSERT_NE(at, std::string::npos);
@@ -113,7 +114,7 @@ TEST(CheckLimitsTest, TheAllowanceRunsOutAfterItsMinutesLessOne) {
   ComputeTimeLeft(f.kit);
   EXPECT_EQ(f.kit.call.minutesLeft, 1);
   f.kit.input.lastActivityMs = f.clock.MonotonicMs();
-  EXPECT_THROW(CheckLimits(f.kit), DoorEnd);
+  ExpectDoorEnd(f.kit, [&] { CheckLimits(f.kit); });
 }
 
 TEST(ComputeTimeLeftTest, FiguresRunOverMidnightAndNeverGoBelowZero) {
@@ -208,7 +209,7 @@ TEST(PortRefreshTest, ACarrierFoundLostEndsTheCall) {
   FakeKit& f = call.f;
   f.kit.call.bbsName = "Test BBS";
   f.line.HangUp();
-  EXPECT_THROW(CheckLimits(f.kit), DoorEnd);
+  ExpectDoorEnd(f.kit, [&] { CheckLimits(f.kit); });
   EXPECT_NE(f.screen.RowText(10).find("Carrier lost ..."), std::string::npos);
   EXPECT_EQ(f.line.Closes(), 1);
 }
@@ -217,7 +218,7 @@ TEST(IdleLimitTest, APromptWithNoKeyEndsTheCallJustAfter300Seconds) {
   FakeKit f;
   StartedNow(f);
   int64_t before = f.clock.MonotonicMs();
-  EXPECT_THROW(GetInput(f.kit, 1, 0, 15, 0, 0, "", 1, 1, 1), DoorEnd);
+  ExpectDoorEnd(f.kit, [&] { GetInput(f.kit, 1, 0, 15, 0, 0, "", 1, 1, 1); });
   int64_t elapsed = f.clock.MonotonicMs() - before;
   EXPECT_GE(elapsed, 301000 + 2967);
   EXPECT_LT(elapsed, 302000 + 2967);
@@ -282,7 +283,7 @@ TEST(TimeAllowanceTest, EndsAtTheStatusRefreshThatUsesItUp) {
     f.kit.call.minutesLeftAtStart = k.allowed;
     ComputeTimeLeft(f.kit);
     for (int at = 40; at < 200; at += 40) f.line.Type("\b", at);
-    EXPECT_THROW(GetInput(f.kit, 1, 0, 15, 0, 0, "", 5, 1, 1), DoorEnd);
+    ExpectDoorEnd(f.kit, [&] { GetInput(f.kit, 1, 0, 15, 0, 0, "", 5, 1, 1); });
     EXPECT_EQ(ClockSeconds(f.kit), k.endsAt);
     EXPECT_NE(f.line.Sent().find("Sorry, but your time has expired!"), std::string::npos);
   }
@@ -340,7 +341,7 @@ TEST(ClockStepTest, TheIdleLimitEndsTheCallAfterItsRealSeconds) {
     StartedNow(f);
     f.clock.StepWallAt(100, k.seconds);
     int64_t before = f.clock.MonotonicMs();
-    EXPECT_THROW(GetInput(f.kit, 1, 0, 15, 0, 0, "", 1, 1, 1), DoorEnd);
+    ExpectDoorEnd(f.kit, [&] { GetInput(f.kit, 1, 0, 15, 0, 0, "", 1, 1, 1); });
     int64_t elapsed = f.clock.MonotonicMs() - before;
     EXPECT_GE(elapsed, 301000 + 2967);
     EXPECT_LT(elapsed, 302000 + 2967);
@@ -361,7 +362,7 @@ TEST(ClockStepTest, TheAllowanceRunsOutAfterItsRealMinutes) {
     f.clock.StepWallAt(40, k.seconds);
     for (int at = 30; at < 300; at += 30) f.line.Type("\b", at);
     int64_t before = f.clock.MonotonicMs();
-    EXPECT_THROW(GetInput(f.kit, 1, 0, 15, 0, 0, "", 5, 1, 1), DoorEnd);
+    ExpectDoorEnd(f.kit, [&] { GetInput(f.kit, 1, 0, 15, 0, 0, "", 5, 1, 1); });
     int64_t elapsed = f.clock.MonotonicMs() - before;
     EXPECT_GE(elapsed, 110000);
     EXPECT_LE(elapsed, 140000);

@@ -36,23 +36,7 @@ std::string NumberField(int v) {
 
 const char kErrorLog[] = "VANTREL.ERR";
 
-struct ModuleEntry {
-  Module module;
-  const char* name;
-};
-
-const ModuleEntry kModuleNames[] = {
-    {Module::kGame, "GAME"},     {Module::kKit, "KIT"},       {Module::kBulletin, "BULLETIN"},
-    {Module::kGetSys, "GETSYS"}, {Module::kPutSys, "PUTSYS"},
-};
-
 }  // namespace
-
-const char* ModuleName(Module module) {
-  for (const ModuleEntry& e : kModuleNames)
-    if (e.module == module) return e.name;
-  return "?";
-}
 
 const char* ErrorName(int code) {
   for (const ErrorEntry& e : kErrorNames)
@@ -78,31 +62,23 @@ void LogError(Kit& kit, int code, int location, const std::string& detail) {
                                 " cannot be written: " + FileErrorText(err));
 }
 
-void DoorError(Kit& kit, int code, int location, const std::string& detail) {
-  kit.life.ending = true;
-  kit.life.carrierEventArmed = false;
+void ReportFailure(Kit& kit, Module module, const Failure& failure) {
+  std::string detail = ModuleName(module);
+  if (!failure.detail.empty()) detail += ": " + failure.detail;
   LocalScreen& s = kit.io.screen;
   ErrorScreen(kit, "");
   s.SetWindow(1, 25);
   s.SetCursor(20, 20);
   s.SetColor(12 + 16, 0);
-  s.PutText(ErrorName(code));
+  s.PutText(ErrorName(failure.code));
   s.SetColor(15, 0);
   s.PutText("  Aborting.......");
   s.NewLine();
   s.SetWindow(1, 23);
   WaitForKey(kit, 2);
-  LogError(kit, code, location, detail);
+  LogError(kit, failure.code, failure.location, detail);
   // Leave the caller's line as the BBS set it up.
   kit.io.line.Close();
-  kit.io.renderer.Present(kit.io.screen);
-  throw DoorEnd{0};
-}
-
-void Trap(Kit& kit, Module module, const Failure& failure) {
-  std::string detail = ModuleName(module);
-  if (!failure.detail.empty()) detail += ": " + failure.detail;
-  DoorError(kit, failure.code, failure.location, detail);
 }
 
 }  // namespace vantrel

@@ -48,7 +48,7 @@ class DoorErrorTest : public ::testing::Test {
  protected:
   DoorErrorTest() { StartedNow(f); }
   void Error(int code, int location) {
-    ExpectDoorEnd([&] { DoorError(kit, code, location); });
+    ExpectDoorEnd(kit, [&] { KitTrap(kit, Failure{code, location, Notice::kNone, ""}); });
   }
 
   InTempDir dir;
@@ -95,7 +95,7 @@ TEST_F(DoorErrorTest, TwoErrorsOnTwoDaysAppendTwoLines) {
 // of reach: the same line, with the file and why, goes to the system's report.
 TEST_F(DoorErrorTest, EveryErrorIsReportedAndSoIsALogThatCannotBeWritten) {
   const std::string line = "Vantrel: ERROR #  53  in Line 0  ON 12-20-2026 AT 14:05:01";
-  ExpectDoorEnd([&] { KitTrap(kit, Failure{53, 0, Notice::kNone, "quest1.dat: gone"}); });
+  ExpectDoorEnd(kit, [&] { KitTrap(kit, Failure{53, 0, Notice::kNone, "quest1.dat: gone"}); });
   EXPECT_EQ(f.system.reports, std::vector<std::string>{line + ": KIT: quest1.dat: gone"});
   EXPECT_EQ(dir.Read("VANTREL.ERR"), line + "\r\n");
 
@@ -105,7 +105,7 @@ TEST_F(DoorErrorTest, EveryErrorIsReportedAndSoIsALogThatCannotBeWritten) {
   Error(62, 7);
   ASSERT_EQ(f.system.reports.size(), 2u);
   const std::string second = "Vantrel: ERROR #  62  in Line 7  ON 12-20-2026 AT 14:05:03";
-  EXPECT_EQ(f.system.reports[0], second);
+  EXPECT_EQ(f.system.reports[0], second + ": KIT");
   EXPECT_EQ(f.system.reports[1], second + ": the error log " + dir.Path("VANTREL.ERR") +
                                      " cannot be written: Is a directory");
 }
@@ -128,7 +128,7 @@ TEST_F(DoorErrorTest, ATrapNamesItsModuleInTheReportAndNotInTheLog) {
     SCOPED_TRACE(k.reported);
     ::unlink(dir.Path("VANTREL.ERR").c_str());  // each case reads a log of its own line
     f.system.reports.clear();
-    ExpectDoorEnd([&] { Trap(kit, k.module, Failure{53, 40, Notice::kNone, k.detail}); });
+    ExpectDoorEnd(kit, [&] { Trap(kit, k.module, Failure{53, 40, Notice::kNone, k.detail}); });
     std::string log = dir.Read("VANTREL.ERR");
     ASSERT_EQ(log.rfind("Vantrel: ERROR #  53  in Line 40  ON ", 0), 0u) << log;
     EXPECT_EQ(log.find(ModuleName(k.module)), std::string::npos) << log;

@@ -9,7 +9,6 @@
 #include "kit/dropfiles/drop_formats.h"
 #include "kit/dropfiles/drop_rules.h"
 #include "kit/kit.h"
-#include "kit/lifecycle/door_error.h"
 #include "kit/lifecycle/error_screen.h"
 
 namespace vantrel {
@@ -66,44 +65,29 @@ void WriteBack(Kit& kit) {
 
 }  // namespace
 
-void DoorExit(Kit& kit, std::string_view mode) {
-  kit.life.ending = true;
-  kit.life.carrierEventArmed = false;
+void CloseCall(Kit& kit, FarewellMode mode) {
   if (kit.life.localSwitch) {
     LocalScreen& s = kit.io.screen;
     s.NewLine();
     s.PutText("Returning you to DOS");
     s.NewLine();
   } else {
-    if (mode == "Y" || mode == "y") Farewell(kit);
+    if (mode == FarewellMode::kShow) Farewell(kit);
     WriteBack(kit);
   }
   if (kit.call.localMode == 0) kit.io.line.Close();
-  kit.io.renderer.Present(kit.io.screen);
-  throw DoorEnd{0};
 }
 
-void EndBeforeCall(Kit& kit) {
-  kit.life.ending = true;
-  kit.io.renderer.Present(kit.io.screen);
-  throw DoorEnd{0};
-}
-
-void CarrierLost(Kit& kit) {
-  if (kit.life.ending) throw DoorEnd{0};
-  kit.life.ending = true;
-  kit.life.carrierEventArmed = false;
-  if (kit.call.screenDisplay == -1) {
-    ClearScreen(kit, 0);
-    LocalScreen& s = kit.io.screen;
-    s.SetColor(12, 0);
-    s.SetCursor(10, 20);
-    s.PutText("Carrier lost ...");
-    s.SetColor(11, 0);
-    s.PutText(" Loading " + kit.call.bbsName);
-    s.NewLine();
-  }
-  DoorExit(kit, "N");
+void ShowCarrierLost(Kit& kit) {
+  if (kit.call.screenDisplay != -1) return;
+  ClearScreen(kit, 0);
+  LocalScreen& s = kit.io.screen;
+  s.SetColor(12, 0);
+  s.SetCursor(10, 20);
+  s.PutText("Carrier lost ...");
+  s.SetColor(11, 0);
+  s.PutText(" Loading " + kit.call.bbsName);
+  s.NewLine();
 }
 
 }  // namespace vantrel

@@ -1,25 +1,18 @@
 #pragma once
-// The orderly end of a call.
+// The orderly end of a call, as RunCall carries it out.
 
-#include <string_view>
+#include "kit/call_end.h"
 
 namespace vantrel {
 
 struct Kit;
 
-// Ends the call: the farewell lines when `mode` is "Y" (in any case), the
-// drop file written back, the line released; then the program ends with exit
-// code 0 (by throwing DoorEnd). Never returns.
-[[noreturn]] void DoorExit(Kit& kit, std::string_view mode);
+// The farewell lines when `mode` is kShow ("Returning you to DOS" on the
+// local screen for a local call instead), the drop file written back (a
+// failure to write it is trapped as PUTSYS), the line released.
+void CloseCall(Kit& kit, FarewellMode mode);
 
-// Ends the program before a call has begun, when start-up finds no usable
-// configuration, drop file or line: what start-up showed stays on the local
-// screen, nothing is written back and no line is left open; exit code 0 (by
-// throwing DoorEnd). Never returns.
-[[noreturn]] void EndBeforeCall(Kit& kit);
-
-// The carrier dropped: a notice on the local screen, then DoorExit "N".
-// Only the first entry counts; never returns.
-[[noreturn]] void CarrierLost(Kit& kit);
+// The carrier-loss notice on the local screen, when the local display is on.
+void ShowCarrierLost(Kit& kit);
 
 }  // namespace vantrel

@@ -38,10 +38,14 @@ class DoorExitTest : public ::testing::Test {
 };
 
 TEST_F(DoorExitTest, AnsiFarewellIsCentredInItsColours) {
-  for (const char* mode : {"Y", "y"}) {
-    SCOPED_TRACE(mode);
+  // The orderly ends that show the farewell: the game's, the idle limit's,
+  // the allowance's and the sysop's.
+  for (CallEnd end : {CallEnd{.reason = EndReason::kQuit, .farewell = FarewellMode::kShow},
+                      CallEnd{.reason = EndReason::kIdle}, CallEnd{.reason = EndReason::kTimeUp},
+                      CallEnd{.reason = EndReason::kSysopEnd}}) {
+    SCOPED_TRACE(static_cast<int>(end.reason));
     Reopen();
-    ExpectDoorEnd([&] { DoorExit(kit, mode); });
+    ExpectDoorEnd(kit, [&] { EndCall(kit, end); });
     LocalScreen caller = CallerScreen(f.line.Sent());
     EXPECT_EQ(caller.RowText(6).substr(25, 28), "Thank you for using QUILLORY");
     EXPECT_EQ(caller.At(6, 26).attr, 0x0E);  // yellow
@@ -63,7 +67,7 @@ TEST_F(DoorExitTest, WithoutAnsiTheFarewellIsIndentedByBlanks) {
     SCOPED_TRACE(k.bbs);
     Reopen();
     kit.call.bbsName = k.bbs;
-    ExpectDoorEnd([&] { DoorExit(kit, "Y"); });
+    ExpectDoorEnd(kit, [&] { DoorExit(kit, FarewellMode::kShow); });
     std::string wait = "Please wait while " + std::string(k.bbs) + " reloads.";
     EXPECT_EQ(f.line.Sent(), "\r\n" + std::string(26, ' ') +
                                  "Thank you for using QUILLORY\r\n\r\n" +
@@ -74,17 +78,17 @@ TEST_F(DoorExitTest, WithoutAnsiTheFarewellIsIndentedByBlanks) {
 TEST_F(DoorExitTest, ATitleTooLongToCentreGetsAnIndentOfOneAndIsNotCut) {
   kit.call.ansiDetected = 0;
   kit.call.doorTitle = std::string(70, 'T');
-  ExpectDoorEnd([&] { DoorExit(kit, "Y"); });
+  ExpectDoorEnd(kit, [&] { DoorExit(kit, FarewellMode::kShow); });
   EXPECT_NE(f.line.Sent().find("\r\n Thank you for using " + std::string(70, 'T') + "\r\n"),
             std::string::npos);
 }
 
-TEST_F(DoorExitTest, OtherModesEndWithoutFarewellAndReleaseTheLine) {
-  for (const char* mode : {"N", "", "yes"}) {
-    SCOPED_TRACE(mode);
+TEST_F(DoorExitTest, TheQuitWithoutFarewellEndsSilentlyAndReleasesTheLine) {
+  {
     FakeKit g;
     StartedNow(g);
-    ExpectDoorEnd([&] { DoorExit(g.kit, mode); });
+    EXPECT_EQ(ExpectDoorEnd(g.kit, [&] { DoorExit(g.kit, FarewellMode::kSkip); }).reason,
+              EndReason::kQuit);
     EXPECT_EQ(g.line.Sent(), "");
     EXPECT_EQ(g.line.Closes(), 1);
     EXPECT_FALSE(g.line.IsOpen());
@@ -97,7 +101,7 @@ TEST_F(DoorExitTest, ALocalCallFromTheCommandLineReturnsToDosAndWritesNothing) {
   kit.call.localMode = 1;
   kit.call.dropFileType = DropFileType::kDoorSys;
   kit.call.dropFilePath = dir.Path("DOOR.SYS");
-  ExpectDoorEnd([&] { DoorExit(kit, "Y"); });
+  ExpectDoorEnd(kit, [&] { DoorExit(kit, FarewellMode::kShow); });
   EXPECT_EQ(dir.Read("DOOR.SYS"), "untouched\r\n");
   EXPECT_EQ(f.line.Sent(), "");
   bool shown = false;
@@ -111,7 +115,7 @@ TEST_F(DoorExitTest, ACallItsDropFileReportsLocalIsWrittenBackButLeavesTheLineAl
   kit.call.dropFileType = DropFileType::kDoorSys;
   kit.call.dropFilePath = dir.Path("DOOR.SYS");
   kit.call.minutesLeft = 42;
-  ExpectDoorEnd([&] { DoorExit(kit, "Y"); });
+  ExpectDoorEnd(kit, [&] { DoorExit(kit, FarewellMode::kShow); });
   EXPECT_NE(f.screen.RowText(6).find("Thank you for using QUILLORY"), std::string::npos);
   std::vector<std::string> lines = SplitLines(dir.Read("DOOR.SYS"));
   ASSERT_GE(lines.size(), 19u);
@@ -143,7 +147,7 @@ TEST_F(DoorExitTest, TheWriteBackFollowsTheDropFileType) {
     g.kit.call.dropFilePath = folder.Path(k.path);
     g.kit.call.userName = "Jane Doe";
     g.kit.call.minutesLeft = 17;
-    ExpectDoorEnd([&] { DoorExit(g.kit, "N"); });
+    ExpectDoorEnd(g.kit, [&] { DoorExit(g.kit, FarewellMode::kSkip); });
     if (!k.written || std::string(k.written) != k.path) {
       EXPECT_EQ(folder.Read(k.path), "as the BBS wrote it\r\n");
     }
@@ -159,7 +163,7 @@ TEST_F(DoorExitTest, TheWriteBackFollowsTheDropFileType) {
 TEST_F(DoorExitTest, NoDropFileTypeShowsTheWriteErrorAndStillEnds) {
   kit.call.dropFileType = DropFileType::kLocal;
   int64_t before = f.clock.MonotonicMs();
-  ExpectDoorEnd([&] { DoorExit(kit, "N"); });
+  ExpectDoorEnd(kit, [&] { DoorExit(kit, FarewellMode::kSkip); });
   EXPECT_EQ(f.screen.RowText(20).substr(19, 27), "Error writing System File!!");
   EXPECT_TRUE(ErrorBannerShown(f.screen));
   EXPECT_GE(f.clock.MonotonicMs() - before, 3956);  // 4 seconds of 18 ticks
@@ -172,23 +176,30 @@ TEST_F(DoorExitTest, CarrierLostShowsItsNoticeLocallyAndWritesBack) {
   kit.call.dropFileType = DropFileType::kDoorSys;
   kit.call.dropFilePath = dir.Path("DOOR.SYS");
   f.line.HangUp();
-  ExpectDoorEnd([&] { CarrierLost(kit); });
+  ExpectDoorEnd(kit, [&] { CarrierLost(kit); });
   EXPECT_EQ(f.screen.RowText(10).substr(19, 25), "Carrier lost ... Loading ");
   EXPECT_EQ(f.screen.RowText(10).substr(44, 8), "Test BBS");
   EXPECT_EQ(f.screen.At(10, 20).attr, 0x0C);
   EXPECT_EQ(f.screen.At(10, 40).attr, 0x0B);
   EXPECT_TRUE(dir.Has("DOOR.SYS"));
   EXPECT_EQ(f.line.Sent().find("Thank you"), std::string::npos);
-  // A second entry while the call ends does nothing more.
-  f.screen.Clear();
-  ExpectDoorEnd([&] { CarrierLost(kit); });
-  EXPECT_EQ(f.screen.RowText(10), std::string(80, ' '));
+}
+
+TEST_F(DoorExitTest, AHangUpDuringTheFarewellStillWritesBack) {
+  kit.call.dropFileType = DropFileType::kDoorSys;
+  kit.call.dropFilePath = dir.Path("DOOR.SYS");
+  kit.life.carrierEventArmed = true;
+  f.line.HangUp();
+  EXPECT_EQ(ExpectDoorEnd(kit, [&] { DoorExit(kit, FarewellMode::kShow); }).reason,
+            EndReason::kQuit);
+  EXPECT_TRUE(dir.Has("DOOR.SYS"));
+  EXPECT_EQ(f.line.Closes(), 1);
 }
 
 TEST_F(DoorExitTest, AHangUpDuringADelayEndsTheCallAtOnce) {
   kit.life.carrierEventArmed = true;
   f.line.HangUp(1);
-  ExpectDoorEnd([&] { Delay(kit, 3); });
+  ExpectDoorEnd(kit, [&] { Delay(kit, 3); });
   EXPECT_EQ(f.clock.MonotonicMs(), 1000);
   EXPECT_NE(f.screen.RowText(10).find("Carrier lost ..."), std::string::npos);
 }
@@ -196,7 +207,7 @@ TEST_F(DoorExitTest, AHangUpDuringADelayEndsTheCallAtOnce) {
 TEST_F(DoorExitTest, CarrierLostWithTheDisplayOffIsSilentOnBothScreens) {
   kit.call.screenDisplay = 0;
   f.line.HangUp();
-  ExpectDoorEnd([&] { CarrierLost(kit); });
+  ExpectDoorEnd(kit, [&] { CarrierLost(kit); });
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(f.screen.RowText(row), std::string(80, ' ')) << row;
   EXPECT_EQ(f.line.Sent(), "");
 }

@@ -169,7 +169,7 @@ void DoorStart(Kit& kit) {
     s.PutText("This program requires the use of DOS 3.x and above!!");
     s.Bell();
     Delay(kit, 3);
-    DoorExit(kit, "N");
+    DoorExit(kit, FarewellMode::kSkip);
   }
 
   CallLoad load = LoadCall(kit, kit.io.system.CommandTail());

@@ -16,6 +16,7 @@ namespace vantrel {
 namespace {
 
 using testing::ErrorBannerShown;
+using testing::ExpectDoorEnd;
 using testing::FakeKit;
 using testing::InTempDir;
 
@@ -273,7 +274,7 @@ TEST_F(DoorStartTest, ALineThatCannotBeOpenedIsShownAndLogged) {
   f.line.Close();
   f.line.FailOpen("no line for COM1");
   f.system.tail = "DOOR.CFG";
-  EXPECT_THROW(DoorStart(kit), DoorEnd);
+  ExpectDoorEnd(kit, [&] { DoorStart(kit); });
   EXPECT_EQ(f.screen.RowText(20).substr(19, 16), "no line for COM1");
   EXPECT_TRUE(testing::ErrorBannerShown(f.screen));
   EXPECT_EQ(dir.Read("VANTREL.ERR").substr(0, 32), "Vantrel: ERROR #  68  in Line 0 ");
@@ -302,7 +303,7 @@ TEST_F(DoorStartTest, ALocalCallWithoutASysopTerminalEndsAtOnceAndSaysWhy) {
     SCOPED_TRACE(tail);
     f.system.tail = tail;
     f.system.reports.clear();
-    EXPECT_THROW(DoorStart(kit), DoorEnd);
+    ExpectDoorEnd(kit, [&] { DoorStart(kit); });
     EXPECT_FALSE(f.line.IsOpen());
     ASSERT_EQ(f.system.reports.size(), 1u);
     EXPECT_NE(f.system.reports[0].find("there is none"), std::string::npos);
@@ -326,7 +327,7 @@ TEST_F(DoorStartTest, AnOperatingSystemOlderThanThreeEndsTheCallWithoutFarewell)
   f.system.tail = "DOOR.CFG";
   f.system.version = {2, 11};
   f.line.Close();
-  EXPECT_THROW(DoorStart(kit), DoorEnd);
+  ExpectDoorEnd(kit, [&] { DoorStart(kit); });
   // Nothing was read, so the shutdown that follows has no drop file to write.
   EXPECT_EQ(kit.call.dropFileType, DropFileType::kLocal);
   EXPECT_NE(f.screen.RowText(20).find("Error writing System File!!"), std::string::npos);
@@ -360,7 +361,7 @@ TEST_F(DoorStartTest, DoorStartFailureScreens) {
     FakeKit g;
     g.system.tail = k.tail;
     int64_t before = g.clock.MonotonicMs();
-    EXPECT_THROW(DoorStart(g.kit), DoorEnd);
+    ExpectDoorEnd(g.kit, [&] { DoorStart(g.kit); });
     std::string text = k.text;
     EXPECT_EQ(g.screen.RowText(k.row).substr(k.col - 1, text.size()), text);
     EXPECT_EQ(ErrorBannerShown(g.screen), k.banner);
@@ -378,7 +379,7 @@ TEST_F(DoorStartTest, TheUnknownDropFileNoticeIsAnEmptyLineAndThreeLines) {
   dir.Write("EXIT.CFG", Config("EXITINFO.BBS"));
   f.system.tail = "EXIT.CFG";
   f.screen.SetCursor(1, 1);
-  EXPECT_THROW(DoorStart(kit), DoorEnd);
+  ExpectDoorEnd(kit, [&] { DoorStart(kit); });
   EXPECT_EQ(f.screen.RowText(1), std::string(80, ' '));
   EXPECT_EQ(f.screen.RowText(2).substr(0, 21), "Configuration error! ");
   EXPECT_EQ(f.screen.RowText(3).substr(0, 24), "USERS.SYS, PCBOARD.SYS, ");

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "kit/dropfiles/door_sys.h"
-#include "kit/lifecycle/door_exit.h"
+#include "kit/lifecycle/run_call.h"
 #include "tests/support/fakes.h"
 #include "tests/support/file_fault_testing.h"
 
@@ -40,13 +40,8 @@ class WriteBackFaultsTest : public ::testing::Test {
     ::close(saved_);
   }
   // Ends the call; true when it ended as every call does.
-  bool EndCall() {
-    try {
-      DoorExit(fake_.kit, "N");
-    } catch (const DoorEnd& end) {
-      return end.exitCode == 0;
-    }
-    return false;
+  bool EndTheCall() {
+    return RunCall(fake_.kit, [](Kit& kit) { DoorExit(kit, FarewellMode::kSkip); }) == 0;
   }
 
   ScratchFolder dir_;
@@ -57,7 +52,7 @@ class WriteBackFaultsTest : public ::testing::Test {
 TEST_F(WriteBackFaultsTest, AFullDiskKeepsTheOldDropFileAndLogsDiskFull) {
   {
     FileSizeLimit limit(100);  // room for the log line, not for DOOR.SYS
-    EXPECT_TRUE(EndCall());
+    EXPECT_TRUE(EndTheCall());
   }
   EXPECT_EQ(dir_.Read("DOOR.SYS"), DoorSysText());
   EXPECT_EQ(dir_.Read("VANTREL.ERR").substr(0, 27), "Vantrel: ERROR #  61  in Li");
@@ -66,13 +61,13 @@ TEST_F(WriteBackFaultsTest, AFullDiskKeepsTheOldDropFileAndLogsDiskFull) {
 
 TEST_F(WriteBackFaultsTest, AReadOnlyDropFileStaysAsItWasAndLogsPermissionDenied) {
   ASSERT_EQ(::chmod(dir_.Path("DOOR.SYS").c_str(), 0444), 0);
-  EXPECT_TRUE(EndCall());
+  EXPECT_TRUE(EndTheCall());
   EXPECT_EQ(dir_.Read("DOOR.SYS"), DoorSysText());
   EXPECT_EQ(dir_.Read("VANTREL.ERR").substr(0, 27), "Vantrel: ERROR #  70  in Li");
 }
 
 TEST_F(WriteBackFaultsTest, TheWriteBackItselfGoesThrough) {
-  EXPECT_TRUE(EndCall());
+  EXPECT_TRUE(EndTheCall());
   EXPECT_EQ(SplitLines(dir_.Read("DOOR.SYS"))[18], "42");
   EXPECT_FALSE(FileExists(dir_.Path("VANTREL.ERR")));
 }

@@ -10,6 +10,8 @@
 
 #include "kit/dropfiles/drop_test_support.h"
 #include "kit/interaction/time_limits.h"
+#include "kit/kit.h"
+#include "kit/lifecycle/run_call.h"
 #include "kit/platform/local_screen.h"
 #include "tests/support/fakes.h"
 
@@ -84,16 +86,20 @@ class KitTest : public ::testing::Test {
   Kit& kit = f.kit;
 };
 
-// Runs `end`, which must end the program the orderly way or through the
-// error trap: DoorEnd with exit code 0.
+// Runs `end` as the program runs a call (RunCall), so that the end it must
+// raise is carried out, and returns that end; a call that goes on fails the
+// test.
 template <typename F>
-void ExpectDoorEnd(F end) {
-  try {
-    end();
-    ADD_FAILURE() << "the call went on";
-  } catch (const DoorEnd& e) {
-    EXPECT_EQ(e.exitCode, 0);
-  }
+CallEnd ExpectDoorEnd(Kit& kit, F end) {
+  bool wentOn = false;
+  EXPECT_EQ(RunCall(kit,
+                    [&](Kit&) {
+                      end();
+                      wentOn = true;
+                    }),
+            0);
+  if (wentOn) ADD_FAILURE() << "the call went on";
+  return kit.life.end;
 }
 
 // How often `part` occurs in `text`.
