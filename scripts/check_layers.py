@@ -3,10 +3,9 @@
 
 The layers, from the bottom: the platform; the call record and the kit's
 state; display; interaction; lifecycle; the top ten; the game. A file may
-include its own layer and any layer below. The exceptions are the calls that
-go upward on purpose (docs/ARCHITECTURE.md): clearing the screen redraws the
-status rows, the input engine, the delays and every send end the call through
-the orderly end, and every module hands a failure to the error trap.
+include its own layer and any layer below, never one above: where a lower
+layer finds the end of a call it raises it (kit/call_end.h) and the top
+carries it out.
 
 Tests, fuzz targets and benchmarks may reach anything. Prints each include
 that breaks the order and exits 1, or exits 0 when there is none.
@@ -25,11 +24,6 @@ LAYERS = {
     "kit/lifecycle": 4,
     "kit/bulletin": 5,
     "game": 6,
-}
-
-# Headers any kit layer may include although they sit higher up.
-UPWARD = {
-    "kit/interaction/status_line.h": "clearing the screen redraws the status rows",
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
@@ -56,7 +50,7 @@ def main():
             target, target_folder = layer_of(pathlib.Path(included))
             if target is None:
                 problems.append(f"{rel}: includes {included}, outside the program's layers")
-            elif target > own and included not in UPWARD:
+            elif target > own:
                 problems.append(f"{rel}: includes {included} ({target_folder} is above {folder})")
     for p in problems:
         print(p)

@@ -3,7 +3,7 @@
 #include "kit/display/ansi_color.h"
 #include "kit/display/com.h"
 #include "kit/display/print_at.h"
-#include "kit/interaction/status_line.h"
+#include "kit/display/status_line.h"
 #include "kit/kit.h"
 
 namespace vantrel {

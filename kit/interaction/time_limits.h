@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "kit/call_time.h"
 #include "kit/dropfiles/call_state.h"
 #include "kit/platform/clock.h"
 
@@ -15,20 +16,6 @@ struct Kit;
 
 // The idle limit in seconds: more than this without a key ends the call.
 constexpr int32_t kIdleLimitSeconds = 300;
-
-// Starts the door's time figures at `now`: its start minute of the clock and
-// where that minute began on the monotonic clock, and the idle time.
-void StartDoorClock(Kit& kit, const ClockReading& now);
-
-// Minutes the door has run at monotonic time `ms`: the clock minutes turned
-// since its start minute, counted on the monotonic clock.
-Num MinutesInDoorAt(const Kit& kit, int64_t ms);
-
-// Recomputes minutesInDoor, minutesUsed and minutesLeft from the clock.
-void ComputeTimeLeft(Kit& kit);
-
-// True when the minutes left (as last computed) end the call: fewer than 2.
-bool TimeRunOut(const Kit& kit);
 
 // Whole seconds from monotonic time `thenMs` to `nowMs`, never negative.
 inline int64_t SecondsBetween(int64_t thenMs, int64_t nowMs) {

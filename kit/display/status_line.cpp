@@ -1,10 +1,10 @@
-#include "kit/interaction/status_line.h"
+#include "kit/display/status_line.h"
 
 #include <algorithm>
 #include <string>
 
+#include "kit/call_time.h"
 #include "kit/display/console.h"
-#include "kit/interaction/time_limits.h"
 #include "kit/kit.h"
 
 namespace vantrel {

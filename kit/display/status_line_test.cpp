@@ -1,4 +1,4 @@
-#include "kit/interaction/status_line.h"
+#include "kit/display/status_line.h"
 
 #include <gtest/gtest.h>
 
