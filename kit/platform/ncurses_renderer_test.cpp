@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -32,39 +31,31 @@ class RendererTest : public ::testing::Test {
     close(master_);
     close(slave_);
   }
-  // Everything sent until `want` shows up, or until a deadline.
-  std::string ReadUntil(const std::string& want) { return ReadUntilAll({want}); }
-  // Everything sent until each of `wants` has shown up, or until a deadline.
-  // The pseudo-terminal hands written bytes to the master side a little
-  // later, so what one write sent may arrive in pieces.
-  std::string ReadUntilAll(std::initializer_list<std::string> wants) {
+  // Everything the renderer has sent so far. The pseudo-terminal hands
+  // written bytes to the master side a little later and in pieces, so reading
+  // until some expected text could stop in the middle of a draw and leave its
+  // end for the next read. Instead the test writes a mark of its own on the
+  // terminal after the renderer's output: the terminal keeps the order of
+  // what is written to it, so once the mark has come, all before it has too.
+  std::string ReadSent() {
+    const std::string mark = "<end of what was sent>";
+    EXPECT_EQ(write(slave_, mark.data(), mark.size()), static_cast<ssize_t>(mark.size()));
     std::string got;
-    auto missing = [&] {
-      for (const std::string& want : wants)
-        if (got.find(want) == std::string::npos) return true;
-      return false;
-    };
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (missing() && std::chrono::steady_clock::now() < deadline) {
+    while (got.find(mark) == std::string::npos) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        ADD_FAILURE() << "the mark did not come back; got so far: " << got;
+        return got;
+      }
       pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0) continue;
+      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
       char buf[4096];
       ssize_t n = read(master_, buf, sizeof buf);
       if (n > 0) got.append(buf, static_cast<size_t>(n));
     }
-    return got;
-  }
-  // Whatever is waiting, without waiting for more.
-  std::string ReadRest() {
-    std::string got;
-    pollfd p{master_, POLLIN, 0};
-    while (poll(&p, 1, 50) > 0) {
-      char buf[4096];
-      ssize_t n = read(master_, buf, sizeof buf);
-      if (n <= 0) break;
-      got.append(buf, static_cast<size_t>(n));
-    }
-    return got;
+    return got.substr(0, got.find(mark));
   }
   void Resize(int rows, int cols) {
     winsize ws{};
@@ -108,32 +99,32 @@ TEST_F(RendererTest, DrawsWhatChangedAndSaysWhenTheTerminalIsTooSmall) {
   ASSERT_TRUE(r.Ok());
   EXPECT_FALSE(r.Utf8());
   r.Present(screen);
-  std::string first = ReadUntilAll({"Hello there", "--", "E"});
+  std::string first = ReadSent();
   EXPECT_NE(first.find("Hello there"), std::string::npos);
   EXPECT_NE(first.find("--"), std::string::npos);  // box lines as ASCII stand-ins
   EXPECT_NE(first.find('E'), std::string::npos);   // the bottom-right cell too
 
   screen.PutCell(10, 10, 'Z', 0x1E);
   r.Present(screen);
-  std::string second = ReadUntil("Z");
+  std::string second = ReadSent();
   EXPECT_NE(second.find('Z'), std::string::npos);
   EXPECT_EQ(second.find("Hello"), std::string::npos) << "unchanged cells are not sent again";
   r.Present(screen);
-  EXPECT_EQ(ReadRest(), "") << "nothing changed, nothing sent";
+  EXPECT_EQ(ReadSent(), "") << "nothing changed, nothing sent";
 
   Resize(20, 70);
   r.Resized();
-  std::string tooSmall = ReadUntil("large enough.");
+  std::string tooSmall = ReadSent();
   EXPECT_NE(tooSmall.find("QUILLORY needs a terminal of at least 80x24 (this one is 70x20)"),
             std::string::npos);
   EXPECT_NE(tooSmall.find("Enlarge the window"), std::string::npos);
   Resize(24, 80);
   r.Resized();
-  EXPECT_NE(ReadUntil("Hello there").find("Hello there"), std::string::npos);
+  EXPECT_NE(ReadSent().find("Hello there"), std::string::npos);
 
   Resize(30, 60);  // not reported: the next Present notices
   r.Present(screen);
-  EXPECT_NE(ReadUntil("60x30)").find("60x30)"), std::string::npos);
+  EXPECT_NE(ReadSent().find("60x30)"), std::string::npos);
 }
 
 TEST_F(RendererTest, UnicodeGlyphsInAUtf8Locale) {
@@ -144,7 +135,7 @@ TEST_F(RendererTest, UnicodeGlyphsInAUtf8Locale) {
   ASSERT_TRUE(r.Ok());
   if (!r.Utf8()) GTEST_SKIP() << "no UTF-8 locale on this machine";
   r.Present(screen);
-  EXPECT_NE(ReadUntil("\u263A\u2500\u2588").find("\u263A\u2500\u2588"), std::string::npos);
+  EXPECT_NE(ReadSent().find("\u263A\u2500\u2588"), std::string::npos);
 }
 
 TEST_F(RendererTest, HandsTheTerminalBackAsItWas) {
@@ -181,7 +172,7 @@ TEST_F(RendererTest, UnknownTerminalTypeDoesNothing) {
   r.Suspend();
   r.Resume();
   r.Resized();
-  EXPECT_EQ(ReadRest(), "");
+  EXPECT_EQ(ReadSent(), "");
 }
 
 TEST_F(RendererTest, SaysWhyATerminalTypeCannotDrawTheScreen) {

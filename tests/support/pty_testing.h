@@ -38,7 +38,9 @@ inline std::string ReadSome(int fd, size_t want, int64_t limitMs = 5000) {
   return got;
 }
 
-// Reads from `fd` until the text holds `marker` or 5 seconds passed.
+// Reads from `fd` until the text holds `marker` or 5 seconds passed. All
+// written before the marker has come with it, but what was written after it
+// may still be on its way: a later read can see the rest of the same output.
 inline std::string ReadUntil(int fd, const std::string& marker) {
   std::string got;
   int64_t end = SteadyMs() + 5000;
