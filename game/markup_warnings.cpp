@@ -136,15 +136,15 @@ std::vector<MarkupWarning> MarkupWarnings(const std::string& line) {
   // without colour reads (the plain form, also used for centring) can differ:
   // a prefix before a code character without a twin, or a lone code
   // character after a prefixed pair, is dropped from the plain form only.
-  std::string coloured;
+  std::string colored;
   for (size_t i = 0; i < line.size(); ++i)
-    if (!gone[i]) coloured += line[i];
+    if (!gone[i]) colored += line[i];
   static const CallState kPlainCall;
   std::string plain = ConvertMarkup(kPlainCall, line, 15, 0, 0, false).plain;
-  if (plain != coloured) {
+  if (plain != colored) {
     size_t at = 0;
-    while (at < plain.size() && at < coloured.size() && plain[at] == coloured[at]) ++at;
-    char dropped = at < coloured.size() ? coloured[at] : '*';
+    while (at < plain.size() && at < colored.size() && plain[at] == colored[at]) ++at;
+    char dropped = at < colored.size() ? colored[at] : '*';
     std::string advice;
     if (dropped == '*' || dropped == '%')
       advice =
@@ -153,7 +153,7 @@ std::vector<MarkupWarning> MarkupWarnings(const std::string& line) {
     else
       advice = "a lone \"" + std::string(1, dropped) +
                "\" after a pair with a * or % prefix is dropped too; " + KeepLiteral(dropped);
-    warnings.push_back({0, "markup: a caller with colour reads " + Quote(coloured) +
+    warnings.push_back({0, "markup: a caller with colour reads " + Quote(colored) +
                                " but one without colour " + Quote(plain) + "; " + advice});
   }
   return warnings;

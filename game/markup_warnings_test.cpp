@@ -5,7 +5,7 @@
 namespace quillory {
 namespace {
 
-TEST(MarkupWarnings, ColourOnPurposePasses) {
+TEST(MarkupWarnings, ColorOnPurposePasses) {
   const char* kLines[] = {
       "`Correct!` Au comes from aurum, the Latin word for gold.",
       "^Sorry!^ The answer was A) Au.",

@@ -20,20 +20,22 @@ std::string UpperResult(const Kit& kit) {
 
 // The caller must see ANSI colour; one who has ANSI but asked for no colour
 // is offered the switch.
-void RequireColour(Game& game) {
+void RequireColor(Game& game) {
   Kit& kit = game.kit;
   if (kit.call.ansiDetected != -1) {
     ClearScreen(kit, 0);
-    PrintAt(kit, "This Door requires ANSI.SYS compatibility!", 15, 0, 0, 0, 1, 1, 1, 0);
+    PrintAt(kit, "This Door requires ANSI.SYS compatibility!",
+            {.row = 1, .col = 1, .newLine = true});
     Delay(kit, 3);
     DoorExit(kit, FarewellMode::kShow);
   }
   game.savedColor = kit.call.colorGraphics;
   if (kit.call.colorGraphics == -1) return;
-  PrintAt(kit, "You will need to be in Color Mode to play this game.", 15, 0, 0, 1, 10, 1, 1, 1);
-  PrintAt(kit, "Type Y to switch to Color or N to return to BBS [Y/n] > ", 15, 0, 0, 0, 12, 1, 0,
-          1);
-  GetInput(kit, 1, 160, 15, 0, 0, "", 0, 0, 1);
+  PrintAt(kit, "You will need to be in Color Mode to play this game.",
+          {.beep = true, .row = 10, .col = 1, .newLine = true, .centre = true});
+  PrintAt(kit, "Type Y to switch to Color or N to return to BBS [Y/n] > ",
+          {.row = 12, .col = 1, .centre = true});
+  GetInput(kit, {.maxLen = 1, .timeoutSeconds = 160});
   if (UpperResult(kit) == "N") DoorExit(kit, FarewellMode::kShow);
   kit.call.colorGraphics = -1;
 }
@@ -55,7 +57,7 @@ void RunGame(Kit& kit) {
   ShowFile(kit, "open.dat", 0);
   Delay(kit, 3);
   ClearScreen(kit, 0);
-  RequireColour(game);
+  RequireColor(game);
   // From here on the call runs the menu and the quiz; what only start-up
   // ran need not stay in memory.
   kit.io.system.StartupOver();
@@ -66,7 +68,11 @@ void MainMenu(Game& game) {
   Kit& kit = game.kit;
   for (;;) {
     ShowFile(kit, "MENU.DAT", 0);
-    GetInput(kit, 1, 160, 15, 0, 0, "Select ^1^, {2{, ~3~, `H` or |Q| to Quit: ", 19, 4, 1);
+    GetInput(kit, {.maxLen = 1,
+                   .timeoutSeconds = 160,
+                   .prompt = "Select ^1^, {2{, ~3~, `H` or |Q| to Quit: ",
+                   .row = 19,
+                   .col = 4});
     ClrEol(kit, 19, 35, 0);
     std::string answer = UpperResult(kit);
     if (answer == "1" || answer == "2" || answer == "3") {

@@ -178,7 +178,7 @@ TEST_F(GameTest, TheMenuTakesChoicesInEitherCaseAndShowsItselfAgainOtherwise) {
   EXPECT_FALSE(f.line.Waiting());
 }
 
-TEST_F(GameTest, QuitRightAwayEntersAScoreOfZeroAndRestoresTheColourSetting) {
+TEST_F(GameTest, QuitRightAwayEntersAScoreOfZeroAndRestoresTheColorSetting) {
   game.savedColor = 0;  // the caller had colour off and the game turned it on
   Menu("Q\rn");
   EXPECT_EQ(kit.call.colorGraphics, 0);
@@ -210,14 +210,14 @@ TEST_F(CallTest, ACallerWithoutAnsiIsSentBackWithTheFarewell) {
   EXPECT_FALSE(f.line.IsOpen());  // released after the write-back
 }
 
-TEST_F(CallTest, ACallerWithColourGoesStraightToTheMenu) {
+TEST_F(CallTest, ACallerWithColorGoesStraightToTheMenu) {
   Call("GR", true, "q\rn");
   EXPECT_EQ(Sent().find("Color Mode"), std::string::npos);
   EXPECT_EQ(Count(Sent(), "<MENU.DAT>"), 1);
   EXPECT_EQ(kit.call.colorGraphics, -1);
 }
 
-TEST_F(CallTest, TheColourQuestion) {
+TEST_F(CallTest, TheColorQuestion) {
   struct Case {
     const char* name;
     std::string keys;

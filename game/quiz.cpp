@@ -71,9 +71,13 @@ void PlayCategory(Game& game, const std::string& fileName) {
     // as the question comes up. The sysop's keys are not touched.
     DiscardTypeAhead(kit);
     ClearScreen(kit, 0);
-    PrintAt(kit, file.Next(), 15, 0, 0, 0, 9, 36, 0, 1);
-    for (int n = 1; n <= 4; ++n) PrintAt(kit, file.Next(), 15, 0, 0, 0, 10 + n, 33, 0, 0);
-    GetInput(kit, 1, 160, 15, 0, 0, "Select ^A^, {B{, ~C~, `D` or |Q| to Quit: ", 16, 25, 1);
+    PrintAt(kit, file.Next(), {.row = 9, .col = 36, .centre = true});
+    for (int n = 1; n <= 4; ++n) PrintAt(kit, file.Next(), {.row = 10 + n, .col = 33});
+    GetInput(kit, {.maxLen = 1,
+                   .timeoutSeconds = 160,
+                   .prompt = "Select ^A^, {B{, ~C~, `D` or |Q| to Quit: ",
+                   .row = 16,
+                   .col = 25});
     ClrEol(kit, 16, 25, 0);
     std::string answer = Upper(kit.input.inputResult);
     if (answer == "Q") break;
@@ -81,11 +85,11 @@ void PlayCategory(Game& game, const std::string& fileName) {
     std::string right = file.Next();
     std::string wrong = file.Next();
     if (answer == key) {
-      PrintAt(kit, right, 15, 0, 0, 0, 16, 28, 0, 1);
+      PrintAt(kit, right, {.row = 16, .col = 28, .centre = true});
       Delay(kit, 2);
       game.score += 10;
     } else {
-      PrintAt(kit, wrong, 15, 0, 0, 0, 16, 21, 0, 1);
+      PrintAt(kit, wrong, {.row = 16, .col = 21, .centre = true});
       Delay(kit, 2);
     }
   }

@@ -57,7 +57,7 @@ const std::string kProbeReply = "\x1b[24;80R";
 const std::string kPromptEnd = " to Quit: \x1b[0m";
 const std::string kMenuAt = "\x1b[19;4f";
 const std::string kQuizAt = "\x1b[16;25f";
-const std::string kColourOff = "\x1b[0m";
+const std::string kColorOff = "\x1b[0m";
 
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "door_driver: %s\n", what.c_str());
@@ -519,7 +519,7 @@ int Scale(int doors, int idle) {
           }
           break;
         case Caller::kEcho: {
-          std::string want = std::string(1, c.key) + kColourOff;
+          std::string want = std::string(1, c.key) + kColorOff;
           if (rx.size() >= want.size() &&
               rx.compare(rx.size() - want.size(), want.size(), want) == 0) {
             c.echoUs.push_back(static_cast<double>(readAt - c.sentNs) / 1000.0);

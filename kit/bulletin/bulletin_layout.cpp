@@ -14,11 +14,11 @@ constexpr int kAnsiScoreColumn = 61;
 constexpr int kSeparatorWidth = 79;
 
 // Colours of the ANSI bulletin's lines.
-const std::string kTitleColour = "\x1b[1;37;40m";
-const std::string kUpdatedColour = "\x1b[1;32;40m";
-const std::string kSeparatorColour = "\x1b[1;33;40m";
-const std::string kFirstPlaceColour = "\x1b[1;31;40m";
-const std::string kPlaceColour = "\x1b[1;36;40m";
+const std::string kTitleColor = "\x1b[1;37;40m";
+const std::string kUpdatedColor = "\x1b[1;32;40m";
+const std::string kSeparatorColor = "\x1b[1;33;40m";
+const std::string kFirstPlaceColor = "\x1b[1;31;40m";
+const std::string kPlaceColor = "\x1b[1;36;40m";
 
 int CentringBlanks(const std::string& text) {
   // A heading wider than the screen starts at column 1.
@@ -101,17 +101,17 @@ std::string AnsiBulletinText(const std::string& doorTitle, const WallTime& now,
                              const TopTenPlaces& places) {
   DropWriter out;
   std::string heading = Heading(doorTitle), updated = UpdatedLine(now);
-  out.Line(kTitleColour + CursorRight(CentringBlanks(heading)) + heading);
-  out.Line(kUpdatedColour + CursorRight(CentringBlanks(updated)) + updated);
-  const std::string separator = kSeparatorColour + std::string(kSeparatorWidth, '\xcd');
+  out.Line(kTitleColor + CursorRight(CentringBlanks(heading)) + heading);
+  out.Line(kUpdatedColor + CursorRight(CentringBlanks(updated)) + updated);
+  const std::string separator = kSeparatorColor + std::string(kSeparatorWidth, '\xcd');
   out.Line(separator);
   for (size_t i = 0; i < places.size(); ++i) {
-    const std::string& colour = i == 0 ? kFirstPlaceColour : kPlaceColour;
+    const std::string& color = i == 0 ? kFirstPlaceColor : kPlaceColor;
     // The ANSI entry starts one column further right than the plain one.
     int indent = EntryIndent(i) + 1;
     std::string entry = Entry(static_cast<int>(i) + 1, places[i].name);
     int move = kAnsiScoreColumn - 1 - indent - static_cast<int>(entry.size());
-    out.Line(colour + CursorRight(indent) + entry + colour + CursorRight(move) +
+    out.Line(color + CursorRight(indent) + entry + color + CursorRight(move) +
              ScoreField(places[i].score));
   }
   out.Line(separator);

@@ -32,7 +32,7 @@ TopTenContext ContextOf(Kit& kit) {
 
 // Foreground of each bulletin line: title, date, separator, first place,
 // places 2 to 10, separator.
-int LineColour(size_t index) {
+int LineColor(size_t index) {
   if (index == 0) return 15;
   if (index == 1) return 10;
   if (index == 2 || index == 13) return 14;
@@ -51,9 +51,9 @@ void TopTenAdd(Kit& kit, int32_t score) {
 void TopTenPrompt(Kit& kit, std::string_view ask) {
   ClearScreen(kit, 0);
   if (ask == "Y" || ask == "y") {
-    PrintAt(kit, std::string(16, ' ') + "Would you like to see the Top Ten List? [Y/n] > ", 14, 0,
-            0, 0, 11, 1, 0, 0);
-    GetInput(kit, 1, 0, 10, 0, 1, "", 0, 0, 1);
+    PrintAt(kit, std::string(16, ' ') + "Would you like to see the Top Ten List? [Y/n] > ",
+            {.fg = kYellow, .row = 11, .col = 1});
+    GetInput(kit, {.maxLen = 1, .fg = kLightGreen, .autoEnter = true});
     if (kit.input.inputResult == "N" || kit.input.inputResult == "n") return;
   }
 
@@ -65,7 +65,8 @@ void TopTenPrompt(Kit& kit, std::string_view ask) {
     if (text.size() < 10) {
       RemoveFile(scoreFile);
       NewLines(kit, 2);
-      PrintAt(kit, "Sorry, couldn't find the Top Ten List!", 12, 0, 0, 1, 0, 0, 1, 1);
+      PrintAt(kit, "Sorry, couldn't find the Top Ten List!",
+              {.fg = kLightRed, .beep = true, .newLine = true, .centre = true});
       PressEnter(kit);
       return;
     }
@@ -78,7 +79,7 @@ void TopTenPrompt(Kit& kit, std::string_view ask) {
   if (MaybeFailure failed = TopTenBulletinLines(kit.topTenBulletin, &lines))
     Trap(kit, Module::kBulletin, *failed);
   for (size_t i = 0; i < lines.size() && i < 14; ++i)
-    PrintAt(kit, lines[i], LineColour(i), 0, 0, 0, 0, 0, 1, 0);
+    PrintAt(kit, lines[i], {.fg = LineColor(i), .newLine = true});
   PressEnter(kit);
 }
 

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "kit/platform/colors.h"
+
 namespace vantrel {
 
 struct CallState;

@@ -39,10 +39,10 @@ void ClrEol(Kit& kit, int row, int col, int background) {
     kit.io.screen.Write(s);
   }
   if (kit.call.localMode == 0) {
-    PrintAt(kit, "", 0, 0, 0, 0, row, col, 0, 0);
+    PrintAt(kit, "", {.fg = kBlack, .row = row, .col = col});
     ComSendString(kit, s);
   }
-  PrintAt(kit, "", 0, 0, 0, 0, kit.display.curRow, kit.display.curCol, 0, 0);
+  PrintAt(kit, "", {.fg = kBlack, .row = kit.display.curRow, .col = kit.display.curCol});
   kit.io.screen.SetCursor(kit.display.curRow, kit.display.curCol);
 }
 

@@ -16,7 +16,7 @@ const std::string E = "\x1b";
 TEST(ClearScreenTest, RedrawsTheStatusRowsLocallyOnly) {
   FakeKit f;
   StartedNow(f);
-  PrintAt(f.kit, "text", 15, 0, 0, 0, 5, 10, 0, 0);
+  PrintAt(f.kit, "text", {.row = 5, .col = 10});
   f.line.TakeSent();
   ClearScreen(f.kit, 0);
   EXPECT_EQ(f.line.Sent(), E + "[1;37;40m" + E + "[2J");

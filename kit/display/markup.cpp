@@ -27,7 +27,7 @@ int CodeIndex(char c) {
 }
 
 // Code character to its bright colour.
-int CodeColour(char c) {
+int CodeColor(char c) {
   int i = CodeIndex(c);
   return i < 0 ? -1 : 9 + i;
 }
@@ -37,7 +37,7 @@ constexpr std::string_view kReset = "\x1b[0m";
 }  // namespace
 
 bool IsMarkupCode(char c) {
-  return CodeColour(c) >= 0;
+  return CodeColor(c) >= 0;
 }
 
 namespace {
@@ -105,8 +105,8 @@ Prefix PrefixOf(char before, char beforeThat) {
 // With no "*" or "%" in the text, the codes the scan replaces are exactly
 // those the plain text loses, so the scan also builds the plain text when
 // given one (`plain` may be null).
-std::string ColourPairs(const CallState& call, std::string_view text, const std::string& base,
-                        int bg, std::string* plain, PairCounts& pairs) {
+std::string ColorPairs(const CallState& call, std::string_view text, const std::string& base,
+                       int bg, std::string* plain, PairCounts& pairs) {
   std::string s;
   // Room for a few pairs, each two resets and two colours longer.
   s.reserve(base.size() + text.size() + 8 * 28);
@@ -147,7 +147,7 @@ std::string ColourPairs(const CallState& call, std::string_view text, const std:
 
     char b1 = before(x);
     Prefix prefix = PrefixOf(b1, b1 == '*' || b1 == '%' ? before(x - 1) : 'm');
-    int k = CodeColour(text[x]) - (prefix.dim ? 8 : 0);
+    int k = CodeColor(text[x]) - (prefix.dim ? 8 : 0);
     copyUpTo(x, prefix.length);
     s += kReset;
     if (prefix.blinks) {
@@ -199,9 +199,9 @@ std::string PlainWithoutPairs(std::string_view text, const PairCounts& pairs) {
 [[gnu::noinline]] void ConvertPairs(const CallState& call, std::string_view text, int bg,
                                     bool prefixes, ConvertedText& out) {
   std::string base;
-  base.swap(out.coloured);
+  base.swap(out.colored);
   PairCounts pairs{};
-  out.coloured = ColourPairs(call, text, base, bg, prefixes ? nullptr : &out.plain, pairs);
+  out.colored = ColorPairs(call, text, base, bg, prefixes ? nullptr : &out.plain, pairs);
   if (prefixes) out.plain = PlainWithoutPairs(text, pairs);
 }
 
@@ -210,15 +210,15 @@ std::string PlainWithoutPairs(std::string_view text, const PairCounts& pairs) {
 ConvertedText ConvertMarkup(const CallState& call, std::string_view text, int fg, int bg, int blink,
                             bool raw) {
   ConvertedText out;
-  AppendAnsiColorSeq(out.coloured, call, fg, bg);
-  if (blink) BlinkMark(out.coloured, fg);
+  AppendAnsiColorSeq(out.colored, call, fg, bg);
+  if (blink) BlinkMark(out.colored, fg);
   bool prefixes =
       text.find('*') != std::string_view::npos || text.find('%') != std::string_view::npos;
   // Raw text shows its code characters as typed, and text with none (a typed
   // key's echo) has no pair to scan: either is itself after the base colour.
   if (raw || std::none_of(text.begin(), text.end(), [](char c) { return CodeIndex(c) >= 0; })) {
     out.plain = prefixes ? WithoutPrefixes(text) : std::string(text);
-    out.coloured.append(text);
+    out.colored.append(text);
     return out;
   }
   ConvertPairs(call, text, bg, prefixes, out);

@@ -14,8 +14,8 @@ namespace vantrel {
 struct CallState;
 
 struct ConvertedText {
-  std::string coloured;  // ANSI colour sequences around the text
-  std::string plain;     // the text with the markup removed
+  std::string colored;  // ANSI colour sequences around the text
+  std::string plain;    // the text with the markup removed
 };
 
 bool IsMarkupCode(char c);

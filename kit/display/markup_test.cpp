@@ -15,14 +15,14 @@ std::string Seq(const char* body) {
   return E + body;
 }
 
-CallState Colour(bool on) {
+CallState Color(bool on) {
   CallState c;
   c.colorGraphics = on ? -1 : 0;
   return c;
 }
 
 TEST(AnsiColor, TableAndDefaults) {
-  CallState c = Colour(true);
+  CallState c = Color(true);
   struct Case {
     int fg, bg;
     const char* want;
@@ -36,7 +36,7 @@ TEST(AnsiColor, TableAndDefaults) {
     EXPECT_EQ(AnsiColorSeq(c, k.fg, k.bg), Seq(k.want));
     EXPECT_EQ(AnsiColorSeq(c, k.fg, k.bg).size(), 10u);
   }
-  EXPECT_EQ(AnsiColorSeq(Colour(false), 4, 2), Seq("[1;37;40m"));
+  EXPECT_EQ(AnsiColorSeq(Color(false), 4, 2), Seq("[1;37;40m"));
 }
 
 TEST(ConvertMarkup, Table) {
@@ -46,7 +46,7 @@ TEST(ConvertMarkup, Table) {
     std::string text;
     int fg, blink;
     bool raw;
-    std::string coloured, plain;
+    std::string colored, plain;
   } cases[] = {
       {"plain text", "Hello", 15, 0, false, W + "Hello", "Hello"},
       {"worked example", "Hello ~World~ bye", 15, 0, false,
@@ -78,19 +78,19 @@ TEST(ConvertMarkup, Table) {
        W + R + Seq("[1;33;40m") + Seq("[5;33;40m") + "Y" + R + W, "Y"},
       {"raw keeps pairs, plain still loses prefixes", "~x~ *~", 15, 0, true, W + "~x~ *~", "~x~ "},
   };
-  CallState c = Colour(true);
+  CallState c = Color(true);
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     ConvertedText t = ConvertMarkup(c, k.text, k.fg, 0, k.blink, k.raw);
-    EXPECT_EQ(t.coloured, k.coloured);
+    EXPECT_EQ(t.colored, k.colored);
     EXPECT_EQ(t.plain, k.plain);
   }
 }
 
-TEST(ConvertMarkup, ColourOffMakesEverySequenceWhite) {
-  ConvertedText t = ConvertMarkup(Colour(false), "a ^b^", 4, 3, 0, false);
+TEST(ConvertMarkup, ColorOffMakesEverySequenceWhite) {
+  ConvertedText t = ConvertMarkup(Color(false), "a ^b^", 4, 3, 0, false);
   const std::string W = Seq("[1;37;40m");
-  EXPECT_EQ(t.coloured, W + "a " + R + W + "b" + R + W);
+  EXPECT_EQ(t.colored, W + "a " + R + W + "b" + R + W);
   EXPECT_EQ(t.plain, "a b");
 }
 

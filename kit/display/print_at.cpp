@@ -35,27 +35,28 @@ char* PutPosition(char* at, int v) {
 
 }  // namespace
 
-void PrintAt(Kit& kit, std::string_view textIn, int fg, int bg, int blink, int beep, int row,
-             int col, int newLine, int centre, int caseMode) {
-  if (caseMode == 1 || caseMode == -1) {
+void PrintAt(Kit& kit, std::string_view textIn, const PrintOptions& o) {
+  if (o.caseMode != CaseMode::kAsIs) {
     std::string cased(textIn);
     for (char& c : cased) {
-      if (caseMode == 1 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-      if (caseMode == -1 && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+      if (o.caseMode == CaseMode::kUpper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+      if (o.caseMode == CaseMode::kLower && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
     }
-    PrintAt(kit, cased, fg, bg, blink, beep, row, col, newLine, centre, 0);
+    PrintOptions plain = o;
+    plain.caseMode = CaseMode::kAsIs;
+    PrintAt(kit, cased, plain);
     return;
   }
   DisplayState& d = kit.display;
-  if (row != 0) d.curRow = row;
-  if (col != 0) d.curCol = col;
+  if (o.row != 0) d.curRow = o.row;
+  if (o.col != 0) d.curCol = o.col;
 
-  ConvertedText conv = ConvertMarkup(kit.call, textIn, fg, bg, blink, d.rawNext);
+  ConvertedText conv = ConvertMarkup(kit.call, textIn, o.fg, o.bg, o.blink, d.rawNext);
   d.curRow = Clamp(d.curRow, 1, 23);
   d.curCol = Clamp(d.curCol, 1, 80);
 
   int plainLen = static_cast<int>(conv.plain.size());
-  if (centre == 1 && plainLen <= 80) {
+  if (o.centre && plainLen <= 80) {
     d.curCol = 80 - plainLen <= 1 ? 1 : (80 - plainLen) / 2;
   }
 
@@ -64,7 +65,7 @@ void PrintAt(Kit& kit, std::string_view textIn, int fg, int bg, int blink, int b
   std::string out = std::move(d.printBuffer);
   out.clear();
   if (kit.call.ansiDetected == -1) {
-    const std::string& shown = kit.call.colorGraphics == -1 ? conv.coloured : conv.plain;
+    const std::string& shown = kit.call.colorGraphics == -1 ? conv.colored : conv.plain;
     char position[8] = {'\x1b', '['};  // ESC [ row ; col f
     char* end = PutPosition(position + 2, d.curRow);
     *end++ = ';';
@@ -82,14 +83,14 @@ void PrintAt(Kit& kit, std::string_view textIn, int fg, int bg, int blink, int b
     kit.io.screen.Write(out);
   }
   if (!LocalCall(kit)) {
-    if (beep) out += '\a';
+    if (o.beep) out += '\a';
     ComSendString(kit, out);
   }
 
   if (out.capacity() <= kKeptBuffer) d.printBuffer = std::move(out);
   d.curCol = std::min(80, d.curCol + plainLen);
-  if (newLine) NewLines(kit, 1);
-  kit.io.screen.SetColor(15, 0);
+  if (o.newLine) NewLines(kit, 1);
+  kit.io.screen.SetColor(kWhite, kBlack);
   d.rawNext = false;
 }
 

@@ -6,22 +6,37 @@
 
 #include <string_view>
 
+#include "kit/display/ansi_color.h"
+
 namespace vantrel {
 
 struct Kit;
 
-// PrintAt (text, foreground, background, blink, beep, row, column, new line,
-// centre, case): row or column 0 keeps the tracked position; centre 1 centres
-// texts of up to 80 plain characters; case 1 upper-cases, -1 lower-cases.
-void PrintAt(Kit& kit, std::string_view text, int fg, int bg, int blink, int beep, int row, int col,
-             int newLine, int centre, int caseMode = 0);
+enum class CaseMode { kAsIs, kUpper, kLower };
+
+// How PrintAt writes its text.
+struct PrintOptions {
+  int fg = kWhite;
+  int bg = kBlack;
+  bool blink = false;
+  bool beep = false;  // a bell to the caller after the text
+  int row = 0;        // 0 keeps the tracked row
+  int col = 0;        // 0 keeps the tracked column
+  bool newLine = false;
+  bool centre = false;  // centres texts of up to 80 plain characters
+  CaseMode caseMode = CaseMode::kAsIs;
+};
+
+// Writes `text` (with its colour markup) for the caller and on the local
+// screen, as `options` say: PrintAt(kit, text, {.fg = kLightRed, .newLine = true}).
+void PrintAt(Kit& kit, std::string_view text, const PrintOptions& options = {});
 
 // Moves both screens down `count` lines; below 1 does nothing.
 void NewLines(Kit& kit, int count);
 
 // Moves both cursors to a position without writing: PrintAt of an empty text.
 inline void MoveTo(Kit& kit, int row, int col) {
-  PrintAt(kit, "", 15, 0, 0, 0, row, col, 0, 0);
+  PrintAt(kit, "", {.row = row, .col = col});
 }
 
 }  // namespace vantrel

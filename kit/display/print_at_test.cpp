@@ -18,15 +18,15 @@ class PrintAtTest : public ::testing::Test {
   Kit& kit = f.kit;
 };
 
-TEST_F(PrintAtTest, PositionsColoursAndMovesTheTrackedCursor) {
-  PrintAt(kit, "Hi ~you~", 15, 0, 0, 0, 5, 10, 0, 0);
+TEST_F(PrintAtTest, PositionsColorsAndMovesTheTrackedCursor) {
+  PrintAt(kit, "Hi ~you~", {.row = 5, .col = 10});
   EXPECT_EQ(f.line.TakeSent(), E + "[5;10f" + E + "[1;37;40mHi " + E + "[0m" + E + "[1;34;40myou" +
                                    E + "[0m" + E + "[1;37;40m" + E + "[0m");
   EXPECT_EQ(kit.display.curRow, 5);
   EXPECT_EQ(kit.display.curCol, 16);  // only plain characters count
   EXPECT_EQ(f.screen.RowText(5).substr(9, 6), "Hi you");
   // Row and column 0 continue right behind.
-  PrintAt(kit, "!", 15, 0, 0, 0, 0, 0, 0, 0);
+  PrintAt(kit, "!");
   EXPECT_EQ(f.line.TakeSent().substr(0, 7), E + "[5;16f");
 }
 
@@ -34,7 +34,8 @@ TEST_F(PrintAtTest, CentringAndClamping) {
   struct Case {
     const char* name;
     std::string text;
-    int row, col, centre;
+    int row, col;
+    bool centre;
     int wantRow, wantCol;
   } cases[] = {
       {"ten characters centre to 35", "0123456789", 3, 1, 1, 3, 35},
@@ -48,7 +49,7 @@ TEST_F(PrintAtTest, CentringAndClamping) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     f.line.TakeSent();
-    PrintAt(kit, k.text, 15, 0, 0, 0, k.row, k.col, 0, k.centre);
+    PrintAt(kit, k.text, {.row = k.row, .col = k.col, .centre = k.centre});
     std::string want = E + "[" + std::to_string(k.wantRow) + ";" + std::to_string(k.wantCol) + "f";
     EXPECT_EQ(f.line.Sent().substr(0, want.size()), want);
   }
@@ -56,46 +57,46 @@ TEST_F(PrintAtTest, CentringAndClamping) {
 
 TEST_F(PrintAtTest, WithoutAnsiThePlainFormAloneAndTheBell) {
   kit.call.ansiDetected = 0;
-  PrintAt(kit, "Press *^Q^", 15, 0, 0, 1, 4, 4, 0, 0);
+  PrintAt(kit, "Press *^Q^", {.beep = true, .row = 4, .col = 4});
   EXPECT_EQ(f.line.TakeSent(), "Press Q\a");
   EXPECT_EQ(f.screen.RowText(4).substr(3, 7), "Press Q");  // still placed locally
 }
 
 TEST_F(PrintAtTest, CaseArgumentAndTheBellOnTheLineOnly) {
-  PrintAt(kit, "MiXed ~Up~", 15, 0, 0, 1, 2, 1, 0, 0, 1);
+  PrintAt(kit, "MiXed ~Up~", {.beep = true, .row = 2, .col = 1, .caseMode = CaseMode::kUpper});
   EXPECT_EQ(f.screen.RowText(2).substr(0, 9), "MIXED UP ");
   EXPECT_EQ(f.screen.Bells(), 0);  // the bell is for the caller
   EXPECT_EQ(f.line.TakeSent().back(), '\a');
-  PrintAt(kit, "MiXed", 15, 0, 0, 0, 3, 1, 0, 0, -1);
+  PrintAt(kit, "MiXed", {.row = 3, .col = 1, .caseMode = CaseMode::kLower});
   EXPECT_EQ(f.screen.RowText(3).substr(0, 6), "mixed ");
-  PrintAt(kit, "MiXed", 15, 0, 0, 0, 4, 1, 0, 0, 2);
+  PrintAt(kit, "MiXed", {.row = 4, .col = 1});
   EXPECT_EQ(f.screen.RowText(4).substr(0, 6), "MiXed ");
 }
 
-TEST_F(PrintAtTest, ColourOffSendsThePlainForm) {
+TEST_F(PrintAtTest, ColorOffSendsThePlainForm) {
   kit.call.colorGraphics = 0;
-  PrintAt(kit, "a ^b^", 15, 0, 0, 0, 1, 1, 0, 0);
+  PrintAt(kit, "a ^b^", {.row = 1, .col = 1});
   EXPECT_EQ(f.line.TakeSent(), E + "[1;1fa b" + E + "[0m");
 }
 
 TEST_F(PrintAtTest, LocalCallSendsNothingDisplayOffDrawsNothing) {
   kit.call.localMode = 1;
-  PrintAt(kit, "local", 15, 0, 0, 1, 2, 1, 0, 0);
+  PrintAt(kit, "local", {.beep = true, .row = 2, .col = 1});
   EXPECT_EQ(f.line.Sent(), "");
   EXPECT_EQ(f.screen.RowText(2).substr(0, 5), "local");
   kit.call.localMode = 0;
   kit.call.screenDisplay = 0;
-  PrintAt(kit, "remote", 15, 0, 0, 0, 3, 1, 0, 0);
+  PrintAt(kit, "remote", {.row = 3, .col = 1});
   EXPECT_NE(f.line.Sent(), "");
   EXPECT_EQ(f.screen.RowText(3).substr(0, 6), "      ");
 }
 
 TEST_F(PrintAtTest, RawNextShowsMarkupOnceAndIsCleared) {
   kit.display.rawNext = true;
-  PrintAt(kit, "~x~", 15, 0, 0, 0, 1, 1, 0, 0);
+  PrintAt(kit, "~x~", {.row = 1, .col = 1});
   EXPECT_EQ(f.screen.RowText(1).substr(0, 3), "~x~");
   EXPECT_FALSE(kit.display.rawNext);
-  PrintAt(kit, "~x~", 15, 0, 0, 0, 2, 1, 0, 0);
+  PrintAt(kit, "~x~", {.row = 2, .col = 1});
   EXPECT_EQ(f.screen.RowText(2).substr(0, 3), "x  ");
 }
 

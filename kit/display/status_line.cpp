@@ -83,7 +83,7 @@ void NodeNumber(StatusWriter& w, Num node) {
 void Finish(Kit& kit) {
   LocalScreen& s = kit.io.screen;
   s.SetWindow(1, 23);
-  s.SetColor(15, 0);
+  s.SetColor(kWhite, kBlack);
   int row = kit.display.curRow < 1 ? 1 : kit.display.curRow;
   int col = kit.display.curCol < 1 ? 1 : kit.display.curCol;
   s.SetCursor(row, col);

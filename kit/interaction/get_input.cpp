@@ -25,14 +25,14 @@ bool Acceptable(std::string_view key) {
 // One call of GetInput.
 class InputLine {
  public:
-  InputLine(Kit& kit, int maxLen, int32_t timeoutSeconds, int fg, int bg, int autoEnter, int echo)
+  InputLine(Kit& kit, const InputOptions& o)
       : kit_(kit),
-        maxLen_(maxLen),
-        timeout_(std::abs(timeoutSeconds)),
-        fg_(fg),
-        bg_(bg),
-        autoEnter_(autoEnter),
-        echo_(echo) {}
+        maxLen_(o.maxLen),
+        timeout_(std::abs(o.timeoutSeconds)),
+        fg_(o.fg),
+        bg_(o.bg),
+        autoEnter_(o.autoEnter),
+        echo_(o.echo) {}
 
   void Run(std::string_view prompt, int row, int col);
 
@@ -51,7 +51,8 @@ class InputLine {
   Kit& kit_;
   int maxLen_;
   int32_t timeout_;
-  int fg_, bg_, autoEnter_, echo_;
+  int fg_, bg_;
+  bool autoEnter_, echo_;
   int64_t startMs_ = 0;  // the prompt's start on the monotonic clock
   ClockReading now_;     // the reading the last pass ran on
   int startColumn_ = 1;
@@ -68,7 +69,7 @@ void InputLine::Run(std::string_view prompt, int row, int col) {
   // caller's last key, so prompts that time out and start afresh (the menu,
   // the questions) cannot hold an empty line for ever.
   startMs_ = kit_.io.clock.MonotonicMs();
-  PrintAt(kit_, prompt, fg_, bg_, 0, 0, row, col, 0, 0);
+  PrintAt(kit_, prompt, {.fg = fg_, .bg = bg_, .row = row, .col = col});
   startColumn_ = kit_.display.curCol;
   for (;;) {
     Step step = Pass();
@@ -193,11 +194,11 @@ InputLine::Step InputLine::Dispatch(std::string_view key) {
 InputLine::Step InputLine::Type(char c) {
   std::string& text = kit_.input.inputResult;
   kit_.display.rawNext = true;
-  if (autoEnter_ == 0 && Length() == maxLen_) {
-    PrintAt(kit_, "", 15, 0, 0, 1, 0, 0, 0, 0);  // the caller hears a bell
+  if (!autoEnter_ && Length() == maxLen_) {
+    PrintAt(kit_, "", {.beep = true});
     return Step::kGoOn;
   }
-  if (echo_ == 1) PrintAt(kit_, std::string_view(&c, 1), fg_, bg_, 0, 0, 0, 0, 0, 0);
+  if (echo_) PrintAt(kit_, std::string_view(&c, 1), {.fg = fg_, .bg = bg_});
   kit_.display.rawNext = false;
   text += c;
   if (kit_.display.curCol >= 80) {
@@ -206,7 +207,7 @@ InputLine::Step InputLine::Type(char c) {
       return Step::kEnd;
     WordWrap();
   }
-  if (maxLen_ > 0 && autoEnter_ == 1 && Length() >= maxLen_) return Step::kEnd;
+  if (maxLen_ > 0 && autoEnter_ && Length() >= maxLen_) return Step::kEnd;
   return Step::kGoOn;
 }
 
@@ -282,9 +283,8 @@ uint16_t KeyCode(std::string_view key) {
   return static_cast<uint16_t>(lo | (hi << 8));
 }
 
-void GetInput(Kit& kit, int maxLen, int32_t timeoutSeconds, int fg, int bg, int autoEnter,
-              std::string_view prompt, int row, int col, int echo) {
-  InputLine(kit, maxLen, timeoutSeconds, fg, bg, autoEnter, echo).Run(prompt, row, col);
+void GetInput(Kit& kit, const InputOptions& options) {
+  InputLine(kit, options).Run(options.prompt, options.row, options.col);
 }
 
 }  // namespace vantrel

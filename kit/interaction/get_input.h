@@ -10,14 +10,29 @@
 #include <string>
 #include <string_view>
 
+#include "kit/display/ansi_color.h"
+
 namespace vantrel {
 
 struct Kit;
 
-// GetInput (maxLen, timeoutSeconds, fg, bg, autoEnter, prompt, row, col,
-// echo). May end the call from inside (limits, carrier, sysop keys).
-void GetInput(Kit& kit, int maxLen, int32_t timeoutSeconds, int fg, int bg, int autoEnter,
-              std::string_view prompt, int row, int col, int echo);
+// What GetInput reads and how.
+struct InputOptions {
+  int maxLen = 0;              // 0: no limit
+  int32_t timeoutSeconds = 0;  // 0: none; the result is "-1" after it
+  int fg = kWhite;             // the colours of the echo
+  int bg = kBlack;
+  bool autoEnter = false;   // the input ends by itself at maxLen
+  std::string_view prompt;  // shown first, with its markup
+  int row = 0;              // where the prompt goes; 0 keeps the tracked position
+  int col = 0;
+  bool echo = true;  // typed characters are shown
+};
+
+// Reads one line into kit.input.inputResult, as `options` say:
+// GetInput(kit, {.maxLen = 1, .timeoutSeconds = 160, .prompt = "Select: "}).
+// May end the call from inside (limits, carrier, sysop keys).
+void GetInput(Kit& kit, const InputOptions& options);
 
 // Discards what the caller has typed that no input has taken yet (the
 // caller's line only; the sysop's keys stay). Nothing in a local call.

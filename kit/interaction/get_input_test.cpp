@@ -19,9 +19,15 @@ using testing::StartedNow;
 class GetInputTest : public KitTest {
  protected:
   // GetInput in white on black; the result.
-  std::string Input(int maxLen, int32_t timeout, int autoEnter, int echo, int row = 5, int col = 1,
-                    std::string prompt = "") {
-    GetInput(kit, maxLen, timeout, 15, 0, autoEnter, prompt, row, col, echo);
+  std::string Input(int maxLen, int32_t timeout, bool autoEnter, bool echo, int row = 5,
+                    int col = 1, std::string prompt = "") {
+    GetInput(kit, {.maxLen = maxLen,
+                   .timeoutSeconds = timeout,
+                   .autoEnter = autoEnter,
+                   .prompt = prompt,
+                   .row = row,
+                   .col = col,
+                   .echo = echo});
     return kit.input.inputResult;
   }
   int32_t Now() { return ClockSeconds(kit); }
@@ -222,7 +228,7 @@ TEST_F(GetInputTest, BackspaceOverAWrapBringsThePreviousRowBack) {
     FakeKit g;
     StartedNow(g);
     g.line.Type(typed + std::string(k.backspaces, '\b') + "Z\r");
-    GetInput(g.kit, 0, 0, 15, 0, 1, "> ", 5, 1, 1);
+    GetInput(g.kit, {.autoEnter = true, .prompt = "> ", .row = 5, .col = 1});
     EXPECT_EQ(g.kit.input.inputResult, k.result);
     EXPECT_EQ(g.screen.At(k.row, k.col).ch, 'Z');
     EXPECT_EQ(CallerScreen(g.line.Sent()).At(k.row, k.col).ch, 'Z');

@@ -26,13 +26,13 @@ void Pause(Kit& kit, const char* ansiText, const std::string& plainText) {
   }
   bool ansi = kit.call.ansiDetected == -1;
   if (ansi) {
-    PrintAt(kit, ansiText, 12, 0, 0, 0, 23, 1, 0, 1);
+    PrintAt(kit, ansiText, {.fg = kLightRed, .row = 23, .col = 1, .centre = true});
   } else {
     if (d.curRow < 23) NewLines(kit, 1);
-    PrintAt(kit, plainText, 15, 0, 0, 0, 0, 0, 1, 0);
+    PrintAt(kit, plainText, {.newLine = true});
   }
   kit.input.suppressNewline = true;
-  GetInput(kit, 1, 0, 10, 0, 1, "", 0, 0, 0);
+  GetInput(kit, {.maxLen = 1, .fg = kLightGreen, .autoEnter = true, .echo = false});
   if (ansi) {
     ClrEol(kit, 23, 1, 0);
     d.curRow = row;

@@ -18,8 +18,8 @@ const std::string E = "\x1b";
 class PausePromptTest : public KitTest {
  protected:
   PausePromptTest() {
-    PrintAt(kit, "old text", 15, 0, 0, 0, 23, 1, 0, 0);
-    PrintAt(kit, "output so far", 15, 0, 0, 0, 10, 1, 0, 0);
+    PrintAt(kit, "old text", {.row = 23, .col = 1});
+    PrintAt(kit, "output so far", {.row = 10, .col = 1});
     f.line.TakeSent();
   }
   // What was sent from the prompt on, as the caller's screen shows it.
@@ -47,12 +47,12 @@ TEST_F(PausePromptTest, AnsiCallerSeesThePromptOnRow23AndTheScreenAsBeforeAfterT
   EXPECT_EQ(kit.display.curRow, 10);
   EXPECT_EQ(kit.display.curCol, 14);
   f.line.TakeSent();
-  PrintAt(kit, "!", 15, 0, 0, 0, 0, 0, 0, 0);
+  PrintAt(kit, "!");
   EXPECT_EQ(f.line.Sent().substr(0, 8), E + "[10;14f");
 }
 
 TEST_F(PausePromptTest, OnRow23TheScreenMovesUpFirst) {
-  PrintAt(kit, "last row", 15, 0, 0, 0, 23, 1, 0, 0);
+  PrintAt(kit, "last row", {.row = 23, .col = 1});
   f.line.TakeSent();
   f.line.Type("\r");
   PressEnter(kit);

@@ -6,10 +6,10 @@
 
 namespace vantrel {
 
-void PrintRaw(Kit& kit, std::string_view text, int fg, int bg, int blink, int newLine) {
-  auto piece = [&](std::string_view part, int lineEnd) {
+void PrintRaw(Kit& kit, std::string_view text, int fg, int bg, bool blink, bool newLine) {
+  auto piece = [&](std::string_view part, bool lineEnd) {
     kit.display.rawNext = true;
-    PrintAt(kit, part, fg, bg, blink, 0, 0, 0, lineEnd, 0);
+    PrintAt(kit, part, {.fg = fg, .bg = bg, .blink = blink, .newLine = lineEnd});
   };
   // Raw output still leaves a "*" or "%" right before a code character, and
   // the code, out of the plain text that moves the column. Such text goes out

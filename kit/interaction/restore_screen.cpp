@@ -10,12 +10,12 @@
 namespace vantrel {
 namespace {
 
-struct CellColour {
+struct CellColor {
   int fg, bg, blink;
-  bool operator==(const CellColour&) const = default;
+  bool operator==(const CellColor&) const = default;
 };
 
-CellColour ColourOf(uint16_t cell) {
+CellColor ColorOf(uint16_t cell) {
   auto [fg, bg] = SplitAttr(static_cast<uint8_t>(cell >> 8));
   return {fg & 15, bg, fg >= 16 ? 1 : 0};
 }
@@ -24,25 +24,25 @@ CellColour ColourOf(uint16_t cell) {
 
 void RestoreScreen(Kit& kit, const ScreenBuffer& buffer) {
   ClearScreen(kit, 0);
-  CellColour previous = ColourOf(buffer[0]);
+  CellColor previous = ColorOf(buffer[0]);
   std::string run;
   // The saved characters are shown as they were, each in its own column.
-  auto print = [&](const std::string& text, const CellColour& c, int newLine) {
+  auto print = [&](const std::string& text, const CellColor& c, int newLine) {
     PrintRaw(kit, text, c.fg, c.bg, c.blink, newLine);
   };
   for (int row = 1; row <= 23; ++row) {
     for (int col = 1; col <= 80; ++col) {
       uint16_t cell = buffer[(row - 1) * 80 + (col - 1)];
-      CellColour colour = ColourOf(cell);
+      CellColor color = ColorOf(cell);
       char ch = static_cast<char>(cell & 0xFF);
-      if (colour == previous) {
+      if (color == previous) {
         run += ch;
       } else {
         if (!run.empty()) print(run, previous, 0);
-        print(std::string(1, ch), colour, 0);
+        print(std::string(1, ch), color, 0);
         run.clear();
       }
-      previous = colour;
+      previous = color;
     }
     print(run, previous, row < 23 ? 1 : 0);
     run.clear();

@@ -19,7 +19,7 @@ void Put(ScreenBuffer& b, int row, int col, const std::string& text, uint8_t att
         static_cast<uint16_t>(static_cast<uint8_t>(text[i]) | attr << 8);
 }
 
-TEST_F(RestoreScreenTest, RedrawsRows1To23OnTheCallersScreenInTheirColours) {
+TEST_F(RestoreScreenTest, RedrawsRows1To23OnTheCallersScreenInTheirColors) {
   ScreenBuffer saved;
   saved.fill(' ' | 0x07 << 8);
   Put(saved, 1, 1, "Hi ", 0x0F);
@@ -55,7 +55,7 @@ TEST_F(RestoreScreenTest, MarkupCharactersInSavedCellsComeBackInTheirOwnColumns)
   Put(saved, 5, 1, "here", 0x0F);
   struct Case {
     const char* name;
-    Num ansi, colour;
+    Num ansi, color;
   } cases[] = {
       {"ANSI in colour", -1, -1},
       {"ANSI without colour", -1, 0},
@@ -66,7 +66,7 @@ TEST_F(RestoreScreenTest, MarkupCharactersInSavedCellsComeBackInTheirOwnColumns)
     testing::FakeKit g;
     testing::StartedNow(g);
     g.kit.call.ansiDetected = k.ansi;
-    g.kit.call.colorGraphics = k.colour;
+    g.kit.call.colorGraphics = k.color;
     RestoreScreen(g.kit, saved);
     std::string sent = g.line.Sent();
     if (k.ansi != -1)
@@ -80,7 +80,7 @@ TEST_F(RestoreScreenTest, MarkupCharactersInSavedCellsComeBackInTheirOwnColumns)
       EXPECT_EQ(g.screen.RowText(row), want);
       EXPECT_EQ(caller.RowText(row), want);
     }
-    if (k.colour == -1) {
+    if (k.color == -1) {
       EXPECT_EQ(g.screen.At(3, 42).attr, 0x0C);
       EXPECT_EQ(caller.At(3, 42).attr, 0x0C);
     }

@@ -39,7 +39,8 @@ void ShowFile(Kit& kit, const std::string& fileName, int pauseAfter) {
   std::string path = ResolvePath(name);
   if (!FileExists(path)) {
     NewLines(kit, 1);
-    PrintAt(kit, "File not found!", 12, 0, 0, 1, 0, 0, 1, 1);
+    PrintAt(kit, "File not found!",
+            {.fg = kLightRed, .beep = true, .newLine = true, .centre = true});
     Delay(kit, 2);
     return;
   }
@@ -68,7 +69,7 @@ void ShowFile(Kit& kit, const std::string& fileName, int pauseAfter) {
     int counter = 1;
     for (const std::string& line : lines) {
       if (shown) {
-        kit.io.screen.SetColor(15, 0);
+        kit.io.screen.SetColor(kWhite, kBlack);
         kit.io.screen.Write(line + "\r\n");
       }
       if (!local) ComSendString(kit, line + std::string(1, '\0') + "\r\n");

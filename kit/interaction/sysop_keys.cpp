@@ -44,7 +44,7 @@ void DisplayOff(Kit& kit) {
   LocalScreen& s = kit.io.screen;
   kit.call.screenDisplay = 0;
   s.SetWindow(1, 25);
-  s.SetColor(7, 0);
+  s.SetColor(kLightGray, kBlack);
   s.SetCursor(1, 1);
   s.ShowCursor(false);
   s.Clear();
@@ -56,12 +56,12 @@ void DisplayOn(Kit& kit) {
   s.SetWindow(1, 25);
   s.SetCursor(24, 1);
   s.ShowCursor(true);
-  s.SetColor(0, 7);
+  s.SetColor(kBlack, kLightGray);
   for (int col = 1; col <= 80; ++col) {
     s.PutCell(24, col, ' ', 0x70);
     s.PutCell(25, col, ' ', 0x70);
   }
-  s.SetColor(7, 0);
+  s.SetColor(kLightGray, kBlack);
   s.SetWindow(1, 23);
   s.SetCursor(1, 1);
   s.ShowCursor(true);
@@ -131,23 +131,24 @@ void SysopShell(Kit& kit) {
   CallerView view = SaveCallerView(kit);
 
   NewLines(kit, 1);
-  PrintAt(kit, "Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0);
+  PrintAt(kit, "Sysop has exited to DOS ...", {.fg = kLightRed, .newLine = true});
   NewLines(kit, 1);
 
   LocalScreen& s = kit.io.screen;
   s.SetWindow(1, 25);
-  s.SetColor(7, 0);
+  s.SetColor(kLightGray, kBlack);
   s.Clear();
   kit.io.renderer.Present(s);
   kit.io.system.RunShell();
-  s.SetColor(7, 0);
+  s.SetColor(kLightGray, kBlack);
   s.Clear();
   s.SetWindow(1, 23);
   kit.input.lastActivityMs = kit.io.clock.MonotonicMs();
 
   ClearScreen(kit, 0);
   NewLines(kit, 2);
-  PrintAt(kit, "I'm back. Thanks for waiting!", 11, 0, 0, 0, 0, 0, 1, 1);
+  PrintAt(kit, "I'm back. Thanks for waiting!",
+          {.fg = kLightCyan, .newLine = true, .centre = true});
   PressEnter(kit);
   RestoreCallerView(kit, view);
 }
@@ -159,8 +160,8 @@ void SysopChat(Kit& kit) {
   CallerView view = SaveCallerView(kit);
 
   ClearScreen(kit, 0);
-  PrintAt(kit, "Sysop CHAT active at " + HourMinute(kit), 15, 0, 0, 0, kit.display.curRow,
-          kit.display.curCol, 1, 0);
+  PrintAt(kit, "Sysop CHAT active at " + HourMinute(kit),
+          {.row = kit.display.curRow, .col = kit.display.curCol, .newLine = true});
   Num start = MinutesInDoorAt(kit, kit.io.clock.MonotonicMs());
   kit.input.chatActive = true;
   kit.display.curRow = 3;
@@ -170,21 +171,21 @@ void SysopChat(Kit& kit) {
   for (;;) {
     s.SetCursor(kit.display.curRow, kit.display.curCol);
     if (kit.input.inputResult == "\x1b") break;
-    GetInput(kit, 0, 0, 10, 0, 1, "", 0, 0, 1);
+    GetInput(kit, {.fg = kLightGreen, .autoEnter = true});
     s.SetCursor(kit.display.curRow, kit.display.curCol);
   }
 
   kit.input.inputResult.clear();
   NewLines(kit, 2);
-  PrintAt(kit, "Sysop CHAT ended at " + HourMinute(kit), 15, 0, 0, 0, kit.display.curRow,
-          kit.display.curCol, 1, 0);
+  PrintAt(kit, "Sysop CHAT ended at " + HourMinute(kit),
+          {.row = kit.display.curRow, .col = kit.display.curCol, .newLine = true});
   c.sysopTimeAdjust -= MinutesInDoorAt(kit, kit.io.clock.MonotonicMs()) - start;
   StatusLine(kit);
 
   kit.input.chatActive = false;
   c.screenDisplay = savedDisplay;
   if (savedDisplay != -1) {
-    s.SetColor(7, 0);
+    s.SetColor(kLightGray, kBlack);
     s.SetWindow(1, 25);
     s.Clear();
   }

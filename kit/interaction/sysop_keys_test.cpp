@@ -74,12 +74,12 @@ TEST_F(SysopKeysTest, FlagKeysFlipAndShowTheLegend) {
 }
 
 TEST_F(SysopKeysTest, F9TwiceBlanksTheLocalScreenThenDrawsTheStatusRows) {
-  PrintAt(kit, "before", 15, 0, 0, 0, 5, 1, 0, 0);
+  PrintAt(kit, "before", {.row = 5, .col = 1});
   SysopKey(kit, Scan(scan::kF9));
   EXPECT_EQ(kit.call.screenDisplay, 0);
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(Row(row), std::string(80, ' ')) << row;
   f.line.TakeSent();
-  PrintAt(kit, "while off", 15, 0, 0, 0, 6, 1, 0, 0);
+  PrintAt(kit, "while off", {.row = 6, .col = 1});
   EXPECT_NE(f.line.Sent().find("while off"), std::string::npos);  // the caller still gets it
   EXPECT_EQ(Row(6), std::string(80, ' '));
 
@@ -141,7 +141,7 @@ class ChatTest : public SysopKeysTest {
     f.keyboard.Press("\x1b", minutes * 60);
     f.line.Type("\r", minutes * 60 + 5);   // the key for "Press <ENTER> to Continue"
     f.line.Type("\r", minutes * 60 + 10);  // the answer's Enter
-    GetInput(kit, 1, 160, 15, 0, 0, "Select: ", 19, 4, 1);
+    GetInput(kit, {.maxLen = 1, .timeoutSeconds = 160, .prompt = "Select: ", .row = 19, .col = 4});
   }
 };
 
@@ -179,12 +179,12 @@ TEST_F(ChatTest, AChatAcrossAClockStepGivesBackItsRealMinutes) {
 }
 
 TEST_F(SysopKeysTest, TheShellKeepsTheCallAndRestoresTheScreen) {
-  PrintAt(kit, "caller's screen", 15, 0, 0, 0, 4, 1, 0, 0);
+  PrintAt(kit, "caller's screen", {.row = 4, .col = 1});
   f.line.Type("x");
   f.keyboard.PressScan(scan::kF5);
   f.line.Type("\r", 1);  // "Press <ENTER> to Continue"
   f.line.Type("\r", 2);
-  GetInput(kit, 1, 160, 15, 0, 0, "Select: ", 19, 4, 1);
+  GetInput(kit, {.maxLen = 1, .timeoutSeconds = 160, .prompt = "Select: ", .row = 19, .col = 4});
   EXPECT_EQ(f.system.shells, 1);
   const std::string& sent = f.line.Sent();
   EXPECT_NE(sent.find("Sysop has exited to DOS ..."), std::string::npos);

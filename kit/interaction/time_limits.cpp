@@ -31,13 +31,14 @@ ClockReading CheckLimits(Kit& kit) {
     std::string message = "Keyboard timeout after " + std::to_string(kIdleLimitSeconds / 60) + "." +
                           std::to_string((kIdleLimitSeconds % 60) * 100 / 60 / 10) +
                           " minutes . . .";
-    PrintAt(kit, message, 12, 0, 0, 1, 0, 0, 1, 1);
+    PrintAt(kit, message, {.fg = kLightRed, .beep = true, .newLine = true, .centre = true});
     Delay(kit, 3);
     EndCall(kit, CallEnd{.reason = EndReason::kIdle});
   }
   if (TimeRunOut(kit)) {
     NewLines(kit, 1);
-    PrintAt(kit, "Sorry, but your time has expired!", 12, 0, 0, 1, 0, 0, 1, 1);
+    PrintAt(kit, "Sorry, but your time has expired!",
+            {.fg = kLightRed, .beep = true, .newLine = true, .centre = true});
     EndCall(kit, CallEnd{.reason = EndReason::kTimeUp});
   }
 

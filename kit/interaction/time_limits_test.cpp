@@ -218,7 +218,7 @@ TEST(IdleLimitTest, APromptWithNoKeyEndsTheCallJustAfter300Seconds) {
   FakeKit f;
   StartedNow(f);
   int64_t before = f.clock.MonotonicMs();
-  ExpectDoorEnd(f.kit, [&] { GetInput(f.kit, 1, 0, 15, 0, 0, "", 1, 1, 1); });
+  ExpectDoorEnd(f.kit, [&] { GetInput(f.kit, {.maxLen = 1, .row = 1, .col = 1}); });
   int64_t elapsed = f.clock.MonotonicMs() - before;
   EXPECT_GE(elapsed, 301000 + 2967);
   EXPECT_LT(elapsed, 302000 + 2967);
@@ -250,7 +250,9 @@ TEST(IdleLimitTest, OnlyKeysRenewTheIdleTimeNotPromptsThatTimeOutAndStartAfresh)
     int prompts = 0;
     int64_t before = f.clock.MonotonicMs();
     try {
-      for (; prompts < 10; ++prompts) GetInput(f.kit, 1, 160, 15, 0, 0, "Select: ", 19, 4, 1);
+      for (; prompts < 10; ++prompts)
+        GetInput(f.kit,
+                 {.maxLen = 1, .timeoutSeconds = 160, .prompt = "Select: ", .row = 19, .col = 4});
       ADD_FAILURE() << "the idle limit never ended the call";
     } catch (const DoorEnd&) {
     }
@@ -283,7 +285,7 @@ TEST(TimeAllowanceTest, EndsAtTheStatusRefreshThatUsesItUp) {
     f.kit.call.minutesLeftAtStart = k.allowed;
     ComputeTimeLeft(f.kit);
     for (int at = 40; at < 200; at += 40) f.line.Type("\b", at);
-    ExpectDoorEnd(f.kit, [&] { GetInput(f.kit, 1, 0, 15, 0, 0, "", 5, 1, 1); });
+    ExpectDoorEnd(f.kit, [&] { GetInput(f.kit, {.maxLen = 1, .row = 5, .col = 1}); });
     EXPECT_EQ(ClockSeconds(f.kit), k.endsAt);
     EXPECT_NE(f.line.Sent().find("Sorry, but your time has expired!"), std::string::npos);
   }
@@ -314,7 +316,8 @@ TEST(ClockStepTest, ACallerTypingThroughAStepKeepsTheLine) {
     f.line.Type("b", 3);
     f.line.Type("\r", 4);
     int64_t before = f.clock.MonotonicMs();
-    ASSERT_NO_THROW(GetInput(f.kit, 10, 160, 15, 0, 0, "Name: ", 5, 1, 1));
+    ASSERT_NO_THROW(GetInput(
+        f.kit, {.maxLen = 10, .timeoutSeconds = 160, .prompt = "Name: ", .row = 5, .col = 1}));
     EXPECT_EQ(f.kit.input.inputResult, "ab");
     EXPECT_EQ(f.clock.MonotonicMs() - before, 4000);
     EXPECT_EQ(f.line.Sent().find("Keyboard timeout"), std::string::npos);
@@ -328,7 +331,7 @@ TEST(ClockStepTest, APromptTimesOutAfterItsRealSeconds) {
     StartedNow(f);
     f.clock.StepWallAt(2, k.seconds);
     int64_t before = f.clock.MonotonicMs();
-    GetInput(f.kit, 1, 10, 15, 0, 0, "Answer: ", 5, 1, 1);
+    GetInput(f.kit, {.maxLen = 1, .timeoutSeconds = 10, .prompt = "Answer: ", .row = 5, .col = 1});
     EXPECT_EQ(f.kit.input.inputResult, "-1");
     EXPECT_EQ(f.clock.MonotonicMs() - before, 11000);  // more than 10 seconds, not sooner
   }
@@ -341,7 +344,7 @@ TEST(ClockStepTest, TheIdleLimitEndsTheCallAfterItsRealSeconds) {
     StartedNow(f);
     f.clock.StepWallAt(100, k.seconds);
     int64_t before = f.clock.MonotonicMs();
-    ExpectDoorEnd(f.kit, [&] { GetInput(f.kit, 1, 0, 15, 0, 0, "", 1, 1, 1); });
+    ExpectDoorEnd(f.kit, [&] { GetInput(f.kit, {.maxLen = 1, .row = 1, .col = 1}); });
     int64_t elapsed = f.clock.MonotonicMs() - before;
     EXPECT_GE(elapsed, 301000 + 2967);
     EXPECT_LT(elapsed, 302000 + 2967);
@@ -362,7 +365,7 @@ TEST(ClockStepTest, TheAllowanceRunsOutAfterItsRealMinutes) {
     f.clock.StepWallAt(40, k.seconds);
     for (int at = 30; at < 300; at += 30) f.line.Type("\b", at);
     int64_t before = f.clock.MonotonicMs();
-    ExpectDoorEnd(f.kit, [&] { GetInput(f.kit, 1, 0, 15, 0, 0, "", 5, 1, 1); });
+    ExpectDoorEnd(f.kit, [&] { GetInput(f.kit, {.maxLen = 1, .row = 5, .col = 1}); });
     int64_t elapsed = f.clock.MonotonicMs() - before;
     EXPECT_GE(elapsed, 110000);
     EXPECT_LE(elapsed, 140000);
@@ -375,7 +378,7 @@ TEST(ClockStepTest, TheStatusRowsShowTheLocalTimeAfterAStep) {
   StartedNow(f);  // 14:05:00
   f.clock.StepWallAt(5, -3600);
   f.line.Type("\r", 40);
-  GetInput(f.kit, 1, 0, 15, 0, 0, "", 5, 1, 1);
+  GetInput(f.kit, {.maxLen = 1, .row = 5, .col = 1});
   EXPECT_EQ(f.screen.RowText(25).substr(74, 5), "13:05");  // the refresh at 13:05:30
   EXPECT_EQ(f.kit.call.minutesLeft, 60);
 }

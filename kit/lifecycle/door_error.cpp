@@ -69,9 +69,9 @@ void ReportFailure(Kit& kit, Module module, const Failure& failure) {
   ErrorScreen(kit, "");
   s.SetWindow(1, 25);
   s.SetCursor(20, 20);
-  s.SetColor(12 + 16, 0);
+  s.SetColor(kLightRed + kBlink, kBlack);
   s.PutText(ErrorName(failure.code));
-  s.SetColor(15, 0);
+  s.SetColor(kWhite, kBlack);
   s.PutText("  Aborting.......");
   s.NewLine();
   s.SetWindow(1, 23);

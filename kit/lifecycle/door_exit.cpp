@@ -29,17 +29,17 @@ void Farewell(Kit& kit) {
   std::string thanks = "Thank you for using ^" + c.doorTitle + "^";
   int indent = Indent("Thank you for using " + c.doorTitle);
   if (ansi)
-    PrintAt(kit, thanks, 14, 0, 0, 0, 0, 0, 1, 1);
+    PrintAt(kit, thanks, {.fg = kYellow, .newLine = true, .centre = true});
   else
-    PrintAt(kit, std::string(indent, ' ') + thanks, 14, 0, 0, 0, 0, 0, 1, 0);
+    PrintAt(kit, std::string(indent, ' ') + thanks, {.fg = kYellow, .newLine = true});
   NewLines(kit, 1);
   std::string wait = "Please wait while |" + bbs + "| reloads.";
   indent = Indent("Please wait while " + bbs + " RELOADS.");
   if (ansi)
-    PrintAt(kit, wait, 11, 0, 0, 0, 0, 0, 0, 1);
+    PrintAt(kit, wait, {.fg = kLightCyan, .centre = true});
   else
-    PrintAt(kit, std::string(indent, ' ') + wait, 11, 0, 0, 0, 0, 0, 0, 0);
-  PrintAt(kit, " ", 15, 0, 0, 0, 0, 0, 1, 0);
+    PrintAt(kit, std::string(indent, ' ') + wait, {.fg = kLightCyan});
+  PrintAt(kit, " ", {.newLine = true});
 }
 
 DropContext ContextOf(Kit& kit) {
@@ -82,10 +82,10 @@ void ShowCarrierLost(Kit& kit) {
   if (kit.call.screenDisplay != -1) return;
   ClearScreen(kit, 0);
   LocalScreen& s = kit.io.screen;
-  s.SetColor(12, 0);
+  s.SetColor(kLightRed, kBlack);
   s.SetCursor(10, 20);
   s.PutText("Carrier lost ...");
-  s.SetColor(11, 0);
+  s.SetColor(kLightCyan, kBlack);
   s.PutText(" Loading " + kit.call.bbsName);
   s.NewLine();
 }

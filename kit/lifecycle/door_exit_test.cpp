@@ -37,7 +37,7 @@ class DoorExitTest : public ::testing::Test {
   Kit& kit = f.kit;
 };
 
-TEST_F(DoorExitTest, AnsiFarewellIsCentredInItsColours) {
+TEST_F(DoorExitTest, AnsiFarewellIsCentredInItsColors) {
   // The orderly ends that show the farewell: the game's, the idle limit's,
   // the allowance's and the sysop's.
   for (CallEnd end : {CallEnd{.reason = EndReason::kQuit, .farewell = FarewellMode::kShow},

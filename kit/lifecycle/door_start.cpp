@@ -203,9 +203,9 @@ void DoorStart(Kit& kit) {
           EndBeforeCall(kit);
         case Notice::kSystemFileMissing:
           s.Bell();
-          s.SetColor(7, 0);
+          s.SetColor(kLightGray, kBlack);
           s.Clear();
-          s.SetColor(12, 0);
+          s.SetColor(kLightRed, kBlack);
           s.SetCursor(19, 20);
           s.PutText("Error reading System File!!");
           WaitForKey(kit, 3);

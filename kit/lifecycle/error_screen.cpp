@@ -13,11 +13,11 @@ void ErrorScreen(Kit& kit, std::string_view message) {
   LocalScreen& s = kit.io.screen;
   s.Bell();
   s.SetWindow(1, 25);
-  s.SetColor(7, 0);
+  s.SetColor(kLightGray, kBlack);
   s.Clear();
   ErrorBanner(kit);
   s.SetCursor(20, 20);
-  s.SetColor(15, 0);
+  s.SetColor(kWhite, kBlack);
   s.PutText(message);
   s.SetWindow(1, 23);
 }

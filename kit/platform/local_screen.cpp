@@ -11,7 +11,7 @@ namespace {
 using Event = AnsiParser::Event;
 
 constexpr uint8_t kDefaultAttr = 0x07;
-constexpr uint8_t kFgMask = 0x07, kBold = 0x08, kBgMask = 0x70, kBlink = 0x80;
+constexpr uint8_t kFgMask = 0x07, kBold = 0x08, kBgMask = 0x70, kBlinkBit = 0x80;
 constexpr int kTabWidth = 8;
 
 // ANSI colour numbers (black, red, green, yellow, blue, magenta, cyan, white)
@@ -22,8 +22,9 @@ int Clamp(int v, int lo, int hi) {
   return std::min(std::max(v, lo), hi);
 }
 
-uint8_t SwapColours(uint8_t a) {
-  return static_cast<uint8_t>((a & (kBold | kBlink)) | ((a & kFgMask) << 4) | ((a & kBgMask) >> 4));
+uint8_t SwapColors(uint8_t a) {
+  return static_cast<uint8_t>((a & (kBold | kBlinkBit)) | ((a & kFgMask) << 4) |
+                              ((a & kBgMask) >> 4));
 }
 
 }  // namespace
@@ -119,14 +120,14 @@ class ScreenActions {
   }
   static void Bold(LocalScreen& s, int) { s.attr_ |= kBold; }
   static void Normal(LocalScreen& s, int) { s.attr_ &= ~kBold; }
-  static void Blink(LocalScreen& s, int) { s.attr_ |= kBlink; }
-  static void Steady(LocalScreen& s, int) { s.attr_ &= ~kBlink; }
+  static void Blink(LocalScreen& s, int) { s.attr_ |= kBlinkBit; }
+  static void Steady(LocalScreen& s, int) { s.attr_ &= ~kBlinkBit; }
   static void Reverse(LocalScreen& s, int) {
-    if (!s.reversed_) s.attr_ = SwapColours(s.attr_);
+    if (!s.reversed_) s.attr_ = SwapColors(s.attr_);
     s.reversed_ = true;
   }
   static void Unreverse(LocalScreen& s, int) {
-    if (s.reversed_) s.attr_ = SwapColours(s.attr_);
+    if (s.reversed_) s.attr_ = SwapColors(s.attr_);
     s.reversed_ = false;
   }
   static void Foreground(LocalScreen& s, int v) {
@@ -149,8 +150,8 @@ class ScreenActions {
   static void MoveInWindow(LocalScreen& s, int row, int col) {
     Move(s, Clamp(row, s.top_, s.bottom_), col);
   }
-  static void SetField(LocalScreen& s, int shift, uint8_t colour) {
-    s.attr_ = static_cast<uint8_t>((s.attr_ & ~(kFgMask << shift)) | (colour << shift));
+  static void SetField(LocalScreen& s, int shift, uint8_t color) {
+    s.attr_ = static_cast<uint8_t>((s.attr_ & ~(kFgMask << shift)) | (color << shift));
   }
   static void Wrap(LocalScreen& s, const Event& e, bool on) {
     for (int i = 0; i < e.count; ++i)

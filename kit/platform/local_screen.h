@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "kit/platform/ansi_parser.h"
+#include "kit/platform/colors.h"
 
 namespace vantrel {
 

@@ -209,7 +209,7 @@ TEST(LocalScreen, ConsoleDevice) {
 TEST(LocalScreen, PutTextDrawsEveryByteAsAGlyph) {
   LocalScreen s;
   s.SetWindow(1, 23);
-  s.SetColor(14 + 16, 1);
+  s.SetColor(kYellow + kBlink, kBlue);
   EXPECT_EQ(s.Attr(), 0x9E);
   s.SetCursor(24, 77);
   s.PutText("\x18\x19\x1a\x1b\r\n\x07\x1b[");
@@ -242,7 +242,7 @@ TEST(LocalScreen, DirectWrites) {
   EXPECT_EQ(TrimRight(s.RowText(22)), std::string(39, ' ') + "tail");
   EXPECT_EQ(s.At(25, 80).ch, 'X');
 
-  s.SetColor(7, 4);
+  s.SetColor(kLightGray, kRed);
   v = s.Version();
   s.Clear();
   EXPECT_GT(s.Version(), v);

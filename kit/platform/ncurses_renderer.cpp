@@ -115,12 +115,12 @@ NcursesRenderer::NcursesRenderer(int fd, std::string programName, std::string te
   if (has_colors() && start_color() == OK) {
     assume_default_colors(COLOR_WHITE, COLOR_BLACK);
     if (COLORS >= 16 && COLOR_PAIRS >= 16 * 8)
-      colours_ = Colours::kSixteen;
+      colors_ = Colors::kSixteen;
     else if (COLORS >= 8 && COLOR_PAIRS >= 8 * 8)
-      colours_ = Colours::kEight;
+      colors_ = Colors::kEight;
   }
-  if (colours_ != Colours::kNone) {
-    int foregrounds = colours_ == Colours::kSixteen ? 16 : 8;
+  if (colors_ != Colors::kNone) {
+    int foregrounds = colors_ == Colors::kSixteen ? 16 : 8;
     for (int bg = 0; bg < 8; ++bg) {
       for (int fg = 0; fg < foregrounds; ++fg) {
         int pair = PairNumber(fg, bg, foregrounds);
@@ -198,13 +198,13 @@ void NcursesRenderer::DrawCell(int row, int col, LocalScreen::Cell cell) {
   int fg = cell.attr & 0x0F, bg = (cell.attr >> 4) & 0x07;
   attr_t attrs = (cell.attr & 0x80) ? A_BLINK : A_NORMAL;
   short pair = 0;
-  switch (colours_) {
-    case Colours::kSixteen: pair = static_cast<short>(PairNumber(fg, bg, 16)); break;
-    case Colours::kEight:
+  switch (colors_) {
+    case Colors::kSixteen: pair = static_cast<short>(PairNumber(fg, bg, 16)); break;
+    case Colors::kEight:
       pair = static_cast<short>(PairNumber(fg & 7, bg, 8));
       if (fg & 8) attrs |= A_BOLD;
       break;
-    case Colours::kNone:
+    case Colors::kNone:
       if (fg & 8) attrs |= A_BOLD;
       if (bg != 0) attrs |= A_REVERSE;
       break;

@@ -54,7 +54,7 @@ class NcursesRenderer : public Renderer {
   void Resized();
 
  private:
-  enum class Colours { kNone, kEight, kSixteen };
+  enum class Colors { kNone, kEight, kSixteen };
   void Draw(const LocalScreen& screen);
   void DrawCell(int row, int col, LocalScreen::Cell cell);
   void ShowTooSmall();
@@ -69,7 +69,7 @@ class NcursesRenderer : public Renderer {
   std::FILE* out_ = nullptr;
   std::FILE* in_ = nullptr;
   bool utf8_ = false;
-  Colours colours_ = Colours::kNone;
+  Colors colors_ = Colors::kNone;
   bool suspended_ = false;
   bool shadowValid_ = false;
   bool tooSmallShown_ = false;
