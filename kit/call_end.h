@@ -37,7 +37,7 @@ struct CallEnd {
   EndReason reason = EndReason::kQuit;
   FarewellMode farewell = FarewellMode::kSkip;  // the orderly ends
   Module module = Module::kKit;                 // kFailure
-  Failure failure;                              // kFailure: code, location and detail
+  Failure failure = {};                         // kFailure: code, location and detail
 };
 
 // Thrown by EndCall and caught by RunCall, which carries the end out.
