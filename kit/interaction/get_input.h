@@ -22,9 +22,9 @@ struct InputOptions {
   int32_t timeoutSeconds = 0;  // 0: none; the result is "-1" after it
   int fg = kWhite;             // the colours of the echo
   int bg = kBlack;
-  bool autoEnter = false;   // the input ends by itself at maxLen
-  std::string_view prompt;  // shown first, with its markup
-  int row = 0;              // where the prompt goes; 0 keeps the tracked position
+  bool autoEnter = false;        // the input ends by itself at maxLen
+  std::string_view prompt = {};  // shown first, with its markup
+  int row = 0;                   // where the prompt goes; 0 keeps the tracked position
   int col = 0;
   bool echo = true;  // typed characters are shown
 };
