@@ -263,6 +263,9 @@ TEST_F(SocketLineTest, TelnetAnswersWaitForTheEndOfAStalledSend) {
     got = ReadSome(sv[1], wanted.size(), 20000);
   });
   bool sent = line->Send(output);
+  // Requests the send did not meet (a slow machine) are read and answered
+  // now, after the output as the others were.
+  EXPECT_EQ(ReadAll(*line), "");
   if (!sent) shutdown(sv[0], SHUT_RDWR);
   peer.join();
   EXPECT_TRUE(sent);
