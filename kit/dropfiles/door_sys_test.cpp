@@ -62,8 +62,8 @@ const std::vector<std::string> kDoorSys = {
     "4",
 };
 
-const TextFormat kFormat = {"door.sys", ReadDoorSys, WriteDoorSys, 30,
-                            kDoorSys,   16,          11,           {1, 2, 10, 19}};
+const TextFormat kFormat = {"door.sys", ReadDoorSys,    WriteDoorSys,     30,  kDoorSys, 16,
+                            11,         {1, 2, 10, 19}, kErrInputPastEnd, {17}};
 
 TEST(DoorSys, SharedRules) {
   CheckTextFormat(kFormat);

@@ -24,6 +24,7 @@ bool AtDosEndMark(std::string_view rest) {
 
 std::vector<std::string> SplitLines(std::string_view text, EndMark ctrlZ) {
   std::vector<std::string> lines;
+  if (ctrlZ == EndMark::kEndsDisplay) text = text.substr(0, text.find('\x1a'));
   size_t pos = 0;
   while (pos < text.size()) {
     if (ctrlZ == EndMark::kEndsText && AtDosEndMark(text.substr(pos))) break;
@@ -170,8 +171,19 @@ std::string FlagYN(int flag) {
   return flag == -1 ? "Y" : "N";
 }
 
+std::string DropWriter::Text() const {
+  // Only the last line that starts with a Ctrl-Z can have nothing but line
+  // ends after it.
+  if (markAt_ == std::string::npos || !AtDosEndMark(std::string_view(out_).substr(markAt_)))
+    return out_;
+  std::string text = out_;
+  text.insert(markAt_ + 1, 1, ' ');
+  return text;
+}
+
 MaybeFailure DropWriter::Commit(const std::string& path, int location) const {
-  if (int err = ReplaceFile(ResolvePath(path), out_)) return FailureFromErrno(err, path, location);
+  if (int err = ReplaceFile(ResolvePath(path), Text()))
+    return FailureFromErrno(err, path, location);
   return std::nullopt;
 }
 

@@ -26,17 +26,18 @@ struct DropContext {
   bool IsOpenSocket(int fd) const { return system && system->IsOpenSocket(fd); }
 };
 
-// What a Ctrl-Z (0x1A) at the start of a line, followed by nothing but line
-// ends, means: DOS editors and DOS-era BBSes end text files with it, so in
-// the files the door reads it ends the text; display files are sent as they
-// are, so there it is a line like any other.
-enum class EndMark { kEndsText, kIsText };
+// What a Ctrl-Z (0x1A) ends. DOS editors and DOS-era BBSes end text files
+// with it. In the files the door reads, a Ctrl-Z at the start of a line,
+// followed by nothing but line ends, ends the text (kEndsText); elsewhere it
+// is text. A display file ends at its first Ctrl-Z wherever it stands
+// (kEndsDisplay), as DOS's TYPE and a BBS's file display show it: ANSI art
+// keeps its SAUCE record (title, author, font) after one, never to be sent.
+enum class EndMark { kEndsText, kEndsDisplay };
 
 // Splits text into lines. A line ends at LF, and one CR before the LF is
 // removed (CR LF files and LF-only files read alike). A last line without a
-// line end counts; an empty text has no lines. With EndMark::kEndsText a
-// DOS end-of-file mark ends the text, and it and the line ends after it are
-// no lines.
+// line end counts; an empty text has no lines. The end-of-file mark and
+// what follows it are no lines.
 std::vector<std::string> SplitLines(std::string_view text, EndMark ctrlZ = EndMark::kEndsText);
 
 // Reads at most `count` lines of the file at `path` (resolved as DOS would
@@ -81,19 +82,25 @@ std::string NumTextBlank(Num v);
 std::string FlagYN(int flag);
 
 // Collects the lines of a text drop file and writes them, each ended by CR
-// LF, in place of the old file (a new file renamed over it).
+// LF, in place of the old file (a new file renamed over it). What it writes
+// reads back as the same lines: a line that SplitLines would take as the
+// end-of-file mark (a Ctrl-Z with only line ends after it: one that stood in
+// the middle of the file read, written last) gets a blank after its Ctrl-Z,
+// which the readers that strip blanks remove again.
 class DropWriter {
  public:
   void Line(std::string_view text) {
+    if (!text.empty() && text[0] == '\x1a') markAt_ = out_.size();
     out_.append(text);
     out_ += "\r\n";
   }
-  const std::string& Text() const { return out_; }
+  std::string Text() const;
   // Writes the file at `path` (resolved as DOS would find it).
   MaybeFailure Commit(const std::string& path, int location = 0) const;
 
  private:
   std::string out_;
+  size_t markAt_ = std::string::npos;  // the last line that starts with a Ctrl-Z
 };
 
 }  // namespace vantrel

@@ -11,34 +11,63 @@ TEST(SplitLines, DosEndOfFileMark) {
   const struct {
     const char* name;
     std::string text;
-    Lines ends;  // with the mark ending the text
-    Lines kept;  // with the mark as text (display files)
+    Lines ends;   // with the mark ending the text
+    Lines shown;  // with the first mark ending the text (display files)
   } kCases[] = {
-      {"after the last CR LF", "A\r\nB\r\n\x1a", {"A", "B"}, {"A", "B", "\x1a"}},
-      {"followed by line ends", "A\r\n\x1a\r\n\r\n\n", {"A"}, {"A", "\x1a", "", ""}},
-      {"after LF-only lines", "A\n\x1a", {"A"}, {"A", "\x1a"}},
-      {"alone", "\x1a", {}, {"\x1a"}},
+      {"after the last CR LF", "A\r\nB\r\n\x1a", {"A", "B"}, {"A", "B"}},
+      {"followed by line ends", "A\r\n\x1a\r\n\r\n\n", {"A"}, {"A"}},
+      {"after LF-only lines", "A\n\x1a", {"A"}, {"A"}},
+      {"alone", "\x1a", {}, {}},
       {"with text after it is a line",
        "A\r\n\x1a"
        "B\r\n",
        {"A",
         "\x1a"
         "B"},
-       {"A",
-        "\x1a"
-        "B"}},
-      {"followed by more lines is a line",
-       "A\r\n\x1a\r\nB\r\n",
-       {"A", "\x1a", "B"},
-       {"A", "\x1a", "B"}},
-      {"two marks are text", "A\r\n\x1a\x1a", {"A", "\x1a\x1a"}, {"A", "\x1a\x1a"}},
-      {"not at the start of a line", "A\x1a\r\n", {"A\x1a"}, {"A\x1a"}},
-      {"an empty line before it stays", "A\r\n\r\n\x1a", {"A", ""}, {"A", "", "\x1a"}},
+       {"A"}},
+      {"followed by more lines is a line", "A\r\n\x1a\r\nB\r\n", {"A", "\x1a", "B"}, {"A"}},
+      {"two marks are text", "A\r\n\x1a\x1a", {"A", "\x1a\x1a"}, {"A"}},
+      {"not at the start of a line", "A\x1a\r\n", {"A\x1a"}, {"A"}},
+      {"an empty line before it stays", "A\r\n\r\n\x1a", {"A", ""}, {"A", ""}},
+      {"a SAUCE record after it",
+       "A\r\nB\x1aSAUCE00Title\r\nmore\r\n",
+       {"A", "B\x1aSAUCE00Title", "more"},
+       {"A", "B"}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(SplitLines(c.text), c.ends);
-    EXPECT_EQ(SplitLines(c.text, EndMark::kIsText), c.kept);
+    EXPECT_EQ(SplitLines(c.text, EndMark::kEndsDisplay), c.shown);
+  }
+}
+
+// What the writer puts down reads back as its lines, and a Ctrl-Z line that
+// would end the text gets a blank: written again it stays the same.
+TEST(DropWriter, NoLineIsWrittenAsTheEndOfFileMark) {
+  const struct {
+    const char* name;
+    Lines lines;
+    std::string text;
+  } kCases[] = {
+      {"the last line", {"A", "\x1a"}, "A\r\n\x1a \r\n"},
+      {"empty lines after it", {"\x1a", "", "\r"}, "\x1a \r\n\r\n\r\r\n"},
+      {"text after it", {"\x1a", "B"}, "\x1a\r\nB\r\n"},
+      {"a mark and text after it",
+       {"A",
+        "\x1a"
+        "B"},
+       "A\r\n\x1a"
+       "B\r\n"},
+      {"two lines of marks", {"\x1a", "\x1a"}, "\x1a\r\n\x1a \r\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    DropWriter out;
+    for (const std::string& line : c.lines) out.Line(line);
+    EXPECT_EQ(out.Text(), c.text);
+    DropWriter again;
+    for (const std::string& line : SplitLines(out.Text())) again.Line(line);
+    EXPECT_EQ(again.Text(), c.text);
   }
 }
 

@@ -105,6 +105,9 @@ struct TextFormat {
   // one of them, or holds a control character in one, is damaged (62).
   std::vector<int> deciding;
   int emptyFileCode = kErrInputPastEnd;  // the error an empty file gives
+  // Lines converted on the way in so that a malformed value (a Ctrl-Z in a
+  // date) is not kept: they may change again on a second write-back.
+  std::vector<int> lossy = {};
 };
 
 // Reads `content` as the format's file in a fresh folder. On success
@@ -204,6 +207,41 @@ inline void CheckDamagedFiles(const TextFormat& f, const std::string& canonical)
   }
 }
 
+// A Ctrl-Z line in the middle of a file is a line, so the writer may put it
+// last. In place of each line in turn (with the lines after it kept or left
+// empty, and a line of text after them all): every line written back reads
+// back, and a second write-back gives the same file.
+inline void CheckCtrlZLines(const TextFormat& f) {
+  auto isDeciding = [&f](int line) {
+    return std::find(f.deciding.begin(), f.deciding.end(), line) != f.deciding.end();
+  };
+  auto comparable = [&f](const std::string& text) {
+    std::vector<std::string> lines = SplitLines(text);
+    for (int n : f.lossy)
+      if (n >= 1 && static_cast<size_t>(n) <= lines.size()) lines[n - 1].clear();
+    return lines;
+  };
+  for (int n = 1; n <= static_cast<int>(f.lines.size()); ++n) {
+    if (isDeciding(n)) continue;  // a control character there is damage
+    for (bool emptyAfter : {false, true}) {
+      SCOPED_TRACE("a Ctrl-Z line in place of line " + std::to_string(n) +
+                   (emptyAfter ? ", empty lines after it" : ""));
+      std::vector<std::string> lines = Edited(f.lines, {{n, "\x1a"}});
+      for (int after = n + 1; emptyAfter && after <= static_cast<int>(lines.size()); ++after)
+        if (!isDeciding(after)) lines[after - 1].clear();
+      lines.push_back("EXTRA");
+      std::string first, second;
+      if (ReadAndWrite(f, Joined(lines), &first, nullptr)) continue;
+      EXPECT_EQ(SplitLines(first).size(),
+                static_cast<size_t>(std::count(first.begin(), first.end(), '\n')))
+          << "a written line does not read back";
+      MaybeFailure failed = ReadAndWrite(f, first, &second, nullptr);
+      ASSERT_FALSE(failed) << failed->detail;
+      EXPECT_EQ(comparable(second), comparable(first));
+    }
+  }
+}
+
 // The checks every text format passes: the missing file, a round trip byte
 // for byte, line ends and file ends that BBSes vary, extra and very long
 // lines, 32768 in a 16-bit field, and a number too large for 64 bits.
@@ -296,6 +334,7 @@ inline void CheckTextFormat(const TextFormat& f) {
     EXPECT_EQ(failed ? failed->code : 0, f.emptyFileCode);
   }
   if (!f.deciding.empty()) CheckDamagedFiles(f, canonical);
+  if (f.write) CheckCtrlZLines(f);
 }
 
 }  // namespace vantrel::testing

@@ -11,8 +11,8 @@ const std::vector<std::string> kTriBbs = {
     "17",       "JOHN DOE", "SECRET", "110",  "N",     "Y",   "60", "217-555-1212", "RENO, NV",
     "01/02/70", "2",        "1",      "2400", "38400", "L15", "Y",  "THE BOARD",    "SAM SYSOP"};
 
-const TextFormat kFormat = {"tribbs.sys", ReadTriBbs, WriteTriBbs, 73,
-                            kTriBbs,      11,         9,           {2, 7, 12, 13}};
+const TextFormat kFormat = {"tribbs.sys",   ReadTriBbs,       WriteTriBbs, 73, kTriBbs, 11, 9,
+                            {2, 7, 12, 13}, kErrInputPastEnd, {13, 14}};
 
 TEST(TriBbs, SharedRules) {
   CheckTextFormat(kFormat);

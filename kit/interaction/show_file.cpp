@@ -1,5 +1,6 @@
 #include "kit/interaction/show_file.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "kit/call_end.h"
@@ -48,12 +49,13 @@ void ShowFile(Kit& kit, const std::string& fileName, int pauseAfter) {
   std::string text;
   if (int err = ReadFile(path, kLargeFileLimit, &text))
     KitTrap(kit, FailureFromErrno(err, name, 0));
-  std::vector<std::string> lines = SplitLines(text, EndMark::kIsText);
+  // Shown up to its first Ctrl-Z, as DOS's TYPE shows a file.
+  std::vector<std::string> lines = SplitLines(text, EndMark::kEndsDisplay);
   bool local = kit.call.localMode != 0;
   bool shown = kit.call.screenDisplay == -1;
   DisplayState& d = kit.display;
 
-  if (IsAnimated(text)) {
+  if (std::any_of(lines.begin(), lines.end(), IsAnimated)) {
     // One buffer for the whole file: an animation may be megabytes long.
     std::string joined;
     joined.reserve(text.size() + 1);

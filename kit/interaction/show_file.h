@@ -8,8 +8,8 @@ namespace vantrel {
 
 struct Kit;
 
-// Shows the file (blanks around the name are trimmed); pauseAfter 1 waits
-// for a key at the end. A missing file gives a short notice instead.
+// Shows the file up to its first Ctrl-Z (blanks around the name are
+// trimmed); pauseAfter 1 waits for a key at the end. A missing file gives a short notice instead.
 void ShowFile(Kit& kit, const std::string& fileName, int pauseAfter);
 
 // True when the text moves the cursor around (ESC [ A, B, C, D or S without

@@ -116,6 +116,38 @@ TEST_F(ShowFileTest, AnAnimatedFileGoesInOnePieceWithANulAtTheEnd) {
   EXPECT_EQ(kit.display.curRow, 30);
 }
 
+// ANSI art as today's editors save it: the picture, a Ctrl-Z, then the SAUCE
+// record (its title, author and font), which is never the caller's to see.
+TEST_F(ShowFileTest, TheFileEndsAtItsFirstCtrlZ) {
+  const std::string kSauce =
+      "\x1a"
+      "SAUCE00Menu art            sysop" +
+      E + "[A\r\nmore\r\n";
+  const struct {
+    const char* name;
+    std::string text;
+    std::string sent;
+  } kCases[] = {
+      {"after the last line", "menu\r\n" + kSauce, "menu" + std::string(1, '\0') + "\r\n"},
+      {"inside a line", "menu\r\nart" + kSauce,
+       "menu" + std::string(1, '\0') + "\r\nart" + std::string(1, '\0') + "\r\n"},
+      {"of an animated file", E + "[s" + "frame\r\n" + kSauce,
+       E + "[sframe" + std::string(1, '\0')},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FakeKit k;
+    StartedNow(k);
+    dir.Write("MENU.DAT", c.text);
+    ShowFile(k.kit, "MENU.DAT", 0);
+    EXPECT_EQ(k.line.Sent(), kHome + c.sent);
+  }
+  // A SAUCE record with a cursor move in it does not make a plain file animated.
+  dir.Write("MENU.DAT", "menu\r\n" + kSauce);
+  ShowFile(kit, "MENU.DAT", 0);
+  EXPECT_EQ(kit.display.curRow, 2);
+}
+
 TEST(IsAnimatedTest, CursorMovesWithoutACountInEitherCase) {
   struct Case {
     std::string text;
