@@ -56,7 +56,10 @@ e2e: test-deps
 	@QUILLORY=$(abspath $(BUILD))/quillory /usr/bin/python3 -m pytest -q -n $(E2E_JOBS) tests/e2e
 
 # Any sanitizer report fails the run; each fuzz target replays its seeds, so
-# an input that once failed stays fixed.
+# an input that once failed stays fixed, then all of them fuzz for about
+# FUZZ_SHORT_SECONDS together, so a change that breaks a target's property
+# fails the suite too.
+FUZZ_SHORT_SECONDS ?= 40
 sanitize:
 	@scripts/install-deps.sh --fuzz
 	@CXX=clang++ cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVANTREL_SANITIZE=ON \
@@ -64,6 +67,7 @@ sanitize:
 	@cmake --build $(SAN_BUILD) -j $(JOBS)
 	@$(SAN_OPTIONS) $(SAN_BUILD)/vantrel_tests --gtest_brief=1
 	@$(SAN_OPTIONS) tests/fuzz/run.sh replay $(SAN_BUILD)
+	@JOBS=$(JOBS) tests/fuzz/run.sh short $(SAN_BUILD) $(FUZZ_SHORT_SECONDS)
 
 # Checks on the tree itself: each folder includes only the layers below it,
 # and the C++ files are as clang-format writes them.

@@ -7,11 +7,13 @@
 #include "game/node_init.h"
 #include "game/question_check.h"
 #include "game/quillory.h"
+#include "game/score_tools.h"
 #include "kit/dropfiles/call_json.h"
 #include "kit/kit.h"
 #include "kit/lifecycle/charset_choice.h"
 #include "kit/lifecycle/door_error.h"
 #include "kit/lifecycle/door_start.h"
+#include "kit/platform/linux_clock.h"
 
 using namespace vantrel;
 
@@ -61,6 +63,11 @@ const char kUsage[] =
     "       quillory --init DIR [DROP]   make DIR a node folder: the shipped files\n"
     "                                    and a door.cfg naming DIR/DOOR.SYS (or\n"
     "                                    DROP); files already there are kept\n"
+    "       quillory --scores            list the top ten of the door folder it\n"
+    "                                    runs in\n"
+    "       quillory --scores reset      start the top ten afresh; the old score\n"
+    "                                    file is kept as QUILLOR.BUL.YYYY-MM-DD\n"
+    "       quillory --scores remove NAME  take NAME's place out of the top ten\n"
     "       quillory --help | --version\n"
     "\n"
     "--check reads each question file as the quiz does: records of eight lines\n"
@@ -68,6 +75,9 @@ const char kUsage[] =
     "line short enough for its row. It prints FILE:LINE: problem for each fault\n"
     "and exits with 1 when it found any; FILE:LINE: warning: for text that the\n"
     "colour markup would change (such as the pipes of \"DIR | MORE\").\n"
+    "\n"
+    "--scores reset and --scores remove rewrite both bulletins; each takes the\n"
+    "lock a call takes to enter its score, so calls may go on meanwhile.\n"
     "\n"
     "The configuration file (CR LF or LF line ends):\n"
     "  line 1  path of the drop file the BBS writes: DOOR.SYS, DOOR32.SYS,\n"
@@ -170,6 +180,10 @@ std::optional<int> RunToolOption(const std::vector<std::string>& args,
       return 1;
     }
     return InitNodeFolder(args[1], data, args.size() == 3 ? args[2] : "DOOR.SYS", Out(), Err());
+  }
+  if (first == "--scores") {
+    LinuxClock clock;
+    return RunScoresTool({args.begin() + 1, args.end()}, clock, Out(), Err());
   }
   if (first.rfind("--", 0) == 0) {
     Err() << "quillory: unknown option " << first << " (see quillory --help)\n";

@@ -1,6 +1,6 @@
 #pragma once
 // The program's own options for the sysop: --help, --version, --dump-call,
-// --check.
+// --check, --init, --scores.
 // Anything else is the door's command line, handed to the kit.
 
 #include <functional>

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "kit/bulletin/bulletin_layout.h"
@@ -211,6 +212,66 @@ MaybeFailure TopTenAdd(const TopTenContext& ctx, int32_t score, const std::strin
 MaybeFailure TopTenWrite(const TopTenContext& ctx, const TopTenList& list) {
   ScoreFileLock held(ctx);
   if (MaybeFailure failed = held.Missing(ctx)) return failed;
+  return WriteHeld(ctx, list);
+}
+
+namespace {
+
+// The places of a new score file.
+TopTenPlaces EmptyPlaces(const TopTenContext& ctx) {
+  TopTenList fresh;
+  ParseScoreFile(NewScoreFileText(ctx.doorShortName), &fresh);
+  return fresh.places;
+}
+
+// "2027-01-02".
+std::string IsoDate(const WallTime& now) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", now.year, now.month, now.day);
+  return text;
+}
+
+}  // namespace
+
+MaybeFailure TopTenReset(const TopTenContext& ctx, std::string* keptAs) {
+  ScoreFileLock held(ctx);
+  if (MaybeFailure failed = held.Missing(ctx)) return failed;
+  std::string path = TopTenScoreFile(ctx);
+  std::string old;
+  int err = ReadFile(path, kSmallFileLimit, &old);
+  if (err != 0 && err != ENOENT) return FailureFromErrno(err, path, 0);
+
+  TopTenList list;
+  list.scoreFilePath = path;
+  ParseScoreFile(NewScoreFileText(ctx.doorShortName), &list);
+  // Even a damaged score file says where the sysop wants the bulletins.
+  std::vector<std::string> oldLines = SplitLines(old);
+  if (!oldLines.empty() && !Trim(oldLines[0]).empty()) list.bulletinPath = oldLines[0];
+
+  keptAs->clear();
+  if (err == 0) {
+    std::string copy = path + "." + IsoDate(ctx.now);
+    for (int n = 2; FileExists(copy); ++n)
+      copy = path + "." + IsoDate(ctx.now) + "-" + std::to_string(n);
+    if (int e = ReplaceFile(copy, old)) return WriteFailure(e, copy);
+    *keptAs = copy;
+  }
+  return WriteHeld(ctx, list);
+}
+
+MaybeFailure TopTenRemove(const TopTenContext& ctx, const std::string& userName, bool* removed) {
+  *removed = false;
+  ScoreFileLock held(ctx);
+  if (MaybeFailure failed = held.Missing(ctx)) return failed;
+  TopTenList list;
+  if (MaybeFailure failed = ReadHeld(ctx, &list)) return failed;
+  const std::string key = Upper(Trim(userName));
+  auto found = std::find_if(list.places.begin(), list.places.end(),
+                            [&key](const TopTenPlace& p) { return Upper(Trim(p.name)) == key; });
+  if (found == list.places.end()) return std::nullopt;
+  std::move(found + 1, list.places.end(), found);
+  list.places.back() = EmptyPlaces(ctx).back();
+  *removed = true;
   return WriteHeld(ctx, list);
 }
 

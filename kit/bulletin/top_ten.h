@@ -74,6 +74,18 @@ void TopTenEnter(TopTenPlaces& places, int32_t score, const std::string& userNam
 // files already rewritten are put back, so all three stay as they were.
 MaybeFailure TopTenWrite(const TopTenContext& ctx, const TopTenList& list);
 
+// The sysop's fresh start: under the lock, the score file is kept as a dated
+// copy beside it (*keptAs, the copy's path: score file + ".YYYY-MM-DD", with
+// "-2", "-3" ... when that is taken) and the list starts again with ten
+// empty places, the bulletin path of line 1 kept; the bulletins are rewritten.
+MaybeFailure TopTenReset(const TopTenContext& ctx, std::string* keptAs);
+
+// Takes the place of `userName` (compared in upper case, blanks around it
+// ignored) out of the list under the lock: the places below move up, an
+// empty place comes in tenth, and all three files are rewritten. *removed
+// false, and nothing written, when no place holds the name.
+MaybeFailure TopTenRemove(const TopTenContext& ctx, const std::string& userName, bool* removed);
+
 // The first 14 lines of the plain bulletin at `bulletinPath` (line 1 of the
 // score file; "\" and case as DOS would take them, relative to `folder`).
 // Fails with 62 "Input Past End" below 14 lines.

@@ -179,6 +179,59 @@ TEST_F(TopTenFilesTest, EnteredScoresStayAndTheUpdateLineMoves) {
   EXPECT_EQ(read.places[1].name, "Joe Bloggs");
 }
 
+TEST_F(TopTenFilesTest, RemoveTakesOnePlaceOutAndTheOthersMoveUp) {
+  for (auto [score, name] : Places{{300, "Ann Able"}, {200, "Bob Baker"}, {100, "Cy Cole"}})
+    ASSERT_FALSE(TopTenAdd(ctx_, score, name));
+  const struct {
+    const char* name;
+    bool removed;
+    Places after;
+  } kCases[] = {
+      {"  bob BAKER ", true, {{300, "Ann Able"}, {100, "Cy Cole"}}},
+      {"Nobody Else", false, {{300, "Ann Able"}, {100, "Cy Cole"}}},
+      {"Ann Able", true, {{100, "Cy Cole"}}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ctx_.now.day += 1;
+    std::string before = Read("QUILLOR.BLT");
+    bool removed = !c.removed;
+    ASSERT_FALSE(TopTenRemove(ctx_, c.name, &removed));
+    EXPECT_EQ(removed, c.removed);
+    if (c.removed) {
+      ExpectFiles(Expect(c.after));
+    } else {
+      EXPECT_EQ(Read("QUILLOR.BLT"), before);  // nothing written
+    }
+  }
+}
+
+TEST_F(TopTenFilesTest, ResetKeepsTheOldFileAsADatedCopyAndTheBulletinPath) {
+  std::string places = " 300 ,Ann Able\r\n";
+  for (int i = 0; i < 9; ++i) places += " 0 ,NO NAME\r\n";
+  Write("QUILLOR.BUL", "SCORES.TXT\r\n" + places);
+  std::string old = Read("QUILLOR.BUL");
+  std::string kept;
+  ASSERT_FALSE(TopTenReset(ctx_, &kept));
+  EXPECT_EQ(kept, Path("QUILLOR.BUL.2026-12-20"));
+  EXPECT_EQ(Read("QUILLOR.BUL.2026-12-20"), old);
+  ExpectFiles(Expect({}, "SCORES.TXT"), "SCORES.TXT", "SCORESG.TXT");
+
+  ASSERT_FALSE(TopTenReset(ctx_, &kept));  // the same day again: a copy of its own
+  EXPECT_EQ(kept, Path("QUILLOR.BUL.2026-12-20-2"));
+  EXPECT_EQ(Read("QUILLOR.BUL.2026-12-20"), old);
+
+  // A damaged score file is started afresh too; a missing one leaves no copy.
+  Write("QUILLOR.BUL", "DAMAGED.BLT\r\nonly two lines\r\n");
+  ASSERT_FALSE(TopTenReset(ctx_, &kept));
+  EXPECT_EQ(kept, Path("QUILLOR.BUL.2026-12-20-3"));
+  ExpectFiles(Expect({}, "DAMAGED.BLT"), "DAMAGED.BLT", "DAMAGEDG.BLT");
+  ASSERT_EQ(::unlink(Path("QUILLOR.BUL").c_str()), 0);
+  ASSERT_FALSE(TopTenReset(ctx_, &kept));
+  EXPECT_EQ(kept, "");
+  ExpectFiles(Expect({}));
+}
+
 TEST_F(TopTenFilesTest, ShortScoreFileIsRecreatedFromTenBytesOnItIsRead) {
   Write("QUILLOR.BUL", "123456789");  // 9 bytes: damaged
   TopTenList list;

@@ -2,6 +2,9 @@
 # Runs the libFuzzer targets built in a build folder.
 #   run.sh replay BUILD          every target once over its saved seeds
 #   run.sh fuzz BUILD SECONDS    every target for SECONDS, JOBS of them at a time
+#   run.sh short BUILD SECONDS   every target, JOBS at a time, all of them
+#                                within about SECONDS (make test: a change
+#                                that breaks a target's property fails there)
 # Seeds live in tests/fuzz/<target>/. Fuzzing keeps what it learns in
 # BUILD/corpus/<target>/ and writes inputs that fail to BUILD/findings/<target>/;
 # copy a finding into tests/fuzz/<target>/ once it is fixed, so it stays fixed.
@@ -36,6 +39,14 @@ replay)
   done
   echo "$(( ${#targets[@]} - failed )) passed, $failed failed"
   [ "$failed" -eq 0 ]
+  ;;
+short)
+  # As many rounds as the targets need at JOBS a time, SECONDS shared among
+  # them; at least two seconds each, what a broken property needs to show.
+  rounds=$(( (${#targets[@]} + jobs - 1) / jobs ))
+  each=$(( seconds / rounds ))
+  [ "$each" -ge 2 ] || each=2
+  exec "$0" fuzz "$build" "$each"
   ;;
 fuzz)
   run_one() {
