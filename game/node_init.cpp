@@ -35,6 +35,37 @@ bool Taken(const std::string& path) {
   return lstat(ResolvePath(path).c_str(), &st) == 0;
 }
 
+// What stands under a name --init keeps, when it is not a file the door can
+// read: a symlink that points nowhere, or a folder. "" for a file.
+std::string InTheWay(const std::string& path) {
+  struct stat st;
+  std::string found = ResolvePath(path);
+  if (lstat(found.c_str(), &st) != 0) return "";
+  if (S_ISLNK(st.st_mode) && stat(found.c_str(), &st) != 0) {
+    char target[4096];
+    ssize_t n = readlink(found.c_str(), target, sizeof target - 1);
+    return "a symlink to " + std::string(target, n > 0 ? static_cast<size_t>(n) : 0) +
+           ", which points nowhere";
+  }
+  if (S_ISDIR(st.st_mode)) return "a folder";
+  return "";
+}
+
+// The line for a name already taken; a name the door cannot read as its file
+// gets a warning on `err` too, since the door would then miss it.
+void ReportKept(const std::string& path, std::ostream& out, std::ostream& err) {
+  std::string found = ResolvePath(path);
+  std::string blocker = InTheWay(path);
+  if (blocker.empty()) {
+    out << "kept    " << found << " (already there)\n";
+    return;
+  }
+  out << "kept    " << found << " (" << blocker << ")\n";
+  err << "quillory: warning: " << found << " is " << blocker
+      << ": the door cannot read it as its file; remove it and run --init again to have the "
+         "shipped one\n";
+}
+
 // The regular files of a folder, sorted; subfolders (the samples) are left out.
 std::vector<std::string> ShippedFiles(const std::string& dataDir) {
   std::vector<std::string> names;
@@ -134,7 +165,7 @@ int InitNodeFolder(const std::string& dir, const std::string& dataDir, const std
   for (const std::string& name : ShippedFiles(dataDir)) {
     std::string target = node + "/" + name;
     if (Taken(target)) {
-      out << "kept    " << ResolvePath(target) << " (already there)\n";
+      ReportKept(target, out, err);
       continue;
     }
     std::string content;
@@ -151,7 +182,7 @@ int InitNodeFolder(const std::string& dir, const std::string& dataDir, const std
   std::string config = node + "/" + kConfigName;
   std::string drop = dropFile.find('/') != std::string::npos ? dropFile : node + "/" + dropFile;
   if (Taken(config)) {
-    out << "kept    " << ResolvePath(config) << " (already there)\n";
+    ReportKept(config, out, err);
   } else {
     std::string text = drop + "\r\nMy BBS\r\nSam\r\nSysop\r\n";
     if (int e = CreateNew(config, text)) {
@@ -165,9 +196,19 @@ int InitNodeFolder(const std::string& dir, const std::string& dataDir, const std
   // The word LOCAL anywhere on the door's command line makes a local call.
   if (Upper(config).find("LOCAL") != std::string::npos)
     err << "quillory: warning: " << config << " has \"local\" in its path, and the door takes "
-        << "LOCAL anywhere on its command line for a local test call: make the node folder "
+        << "LOCAL anywhere on its command line for a local test call: make the door folder "
         << "elsewhere\n";
-  if (!failed) out << "The BBS starts the door in " << node << " with: quillory " << config << "\n";
+  // The next steps as the sysop's guide gives them: the wrapper, one
+  // configuration file per node, and the command a BBS entry runs.
+  if (!failed)
+    out << "Next, as the recipes in the sysop's guide (SYSOP.md) do it:\n"
+        << "  cp " << dataDir << "/example/quillory.sh " << node << "/\n"
+        << "  set DOOR=" << node << " in " << node << "/quillory.sh\n"
+        << "  cp " << config << " " << node << "/node1.cfg   (one per node, line 1 naming the "
+        << "node's drop file)\n"
+        << "and let the BBS run: " << node << "/quillory.sh NODE [LINE [CONFIG]]\n"
+        << "Without the wrapper, the BBS starts the door in " << node << " with: quillory "
+        << config << "\n";
   return failed ? 1 : 0;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
-// quillory --init DIR: a node folder in one command. The shipped display and
+// quillory --init DIR: a door folder in one command. The shipped display and
 // question files are copied into DIR, and a sample configuration file naming
 // DIR's drop file is written beside them. A file already in DIR (in any
 // case, as the door finds files) is never overwritten, so running it again
-// on a live folder only adds what is missing.
+// on a live folder only adds what is missing; a symlink that points nowhere
+// or a folder in a file's place is kept with a warning, since the door
+// cannot read it.
 
 #include <ostream>
 #include <string>
@@ -23,8 +25,9 @@ std::vector<std::string> SharedDataCandidates();
 
 // Fills `dir` (made when missing) from the shipped files in `dataDir` and
 // writes `dir`/door.cfg naming `dropFile` (a name in `dir`, or a path) unless
-// a door.cfg is there. Reports each file on `out`, failures on `err`, and
-// returns the exit code: 0, or 1 when a file could not be made.
+// a door.cfg is there. Reports each file and the next steps on `out`,
+// failures and names in the way on `err`, and returns the exit code: 0, or 1
+// when a file could not be made.
 int InitNodeFolder(const std::string& dir, const std::string& dataDir, const std::string& dropFile,
                    std::ostream& out, std::ostream& err);
 
