@@ -115,10 +115,14 @@ install: build
 	@DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 
 # A Debian package (.deb, installing under /usr) in $(BUILD), made by CPack;
-# its dependencies come from dpkg-shlibdeps.
+# its dependencies come from dpkg-shlibdeps. Where lintian is installed it
+# checks the package, and an error of its fails the target.
 package: build
 	@scripts/install-deps.sh --package
 	@cd $(BUILD) && cpack -G DEB
+	@deb=$$(ls -t $(BUILD)/quillory_*.deb | head -n 1); \
+	if command -v lintian >/dev/null; then lintian --fail-on error "$$deb" && echo "lintian: $$deb passes"; \
+	else echo "lintian is not installed: $$deb is not checked"; fi
 
 clean:
 	rm -rf $(BUILD) $(STATIC_BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(BENCH_BUILD)-static $(PLAYDIR)

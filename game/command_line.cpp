@@ -60,7 +60,7 @@ const char kUsage[] =
     "       quillory --dump-call CONFIG  show what the door reads from CONFIG and\n"
     "                                    its drop file, as JSON, opening no line\n"
     "       quillory --check FILE...     check question files before callers do\n"
-    "       quillory --init DIR [DROP]   make DIR a node folder: the shipped files\n"
+    "       quillory --init DIR [DROP]   make DIR a door folder: the shipped files\n"
     "                                    and a door.cfg naming DIR/DOOR.SYS (or\n"
     "                                    DROP); files already there are kept\n"
     "       quillory --scores            list the top ten of the door folder it\n"

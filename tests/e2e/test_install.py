@@ -1,5 +1,5 @@
 """A sysop's first minutes: make install into a scratch prefix, quillory
---init for a node folder, a call played from it; the Debian package made
+--init for a door folder, a call played from it; the Debian package made
 by CPack, unpacked into a scratch root and run from there."""
 
 import gzip
@@ -57,6 +57,7 @@ def test_install_puts_each_file_in_its_place(prefix):
         "DOOR.SYS", "door.cfg", "quillory.sh", "telnet-call.sh"]
     assert os.access(share / "example" / "telnet-call.sh", os.X_OK)
     assert (prefix / "share" / "doc" / "quillory" / "SYSOP.md").exists()
+    assert (prefix / "share" / "doc" / "quillory" / "copyright").exists()
     page = gzip.decompress((prefix / "share" / "man" / "man1" / "quillory.1.gz").read_bytes())
     assert page.startswith(b".TH QUILLORY 1")
     assert b"--init" in page.replace(b"\\-", b"-")
@@ -66,7 +67,7 @@ def test_install_puts_each_file_in_its_place(prefix):
         assert "quillory --init DIR [DROPFILE]" in shown.stdout
 
 
-def test_init_makes_a_node_folder_that_plays_a_call(prefix, tmp_path, caller, monkeypatch):
+def test_init_makes_a_door_folder_that_plays_a_call(prefix, tmp_path, caller, monkeypatch):
     node = tmp_path / "bbs" / "node1"
     done = run(prefix / "bin" / "quillory", "--init", node)
     assert done.returncode == 0, done.stderr
@@ -77,7 +78,7 @@ def test_init_makes_a_node_folder_that_plays_a_call(prefix, tmp_path, caller, mo
     assert f"quillory {node}/door.cfg" in done.stdout
 
     # The BBS writes the drop file the configuration names and starts the
-    # installed program in the node folder.
+    # installed program in the door folder.
     # Two known questions in place of the shipped first category.
     monkeypatch.setattr(harness, "QUILLORY", str(prefix / "bin" / "quillory"))
     door = Door(node, caller, drop_text=door_sys(name="Ann Init"), data=False,
@@ -115,7 +116,8 @@ def test_init_never_overwrites_what_is_there(prefix, tmp_path):
     assert os.readlink(node / "quest2.dat") == "/nonexistent/quest2.dat"
     assert (node / "open.dat").is_dir()
     assert not (node / "MENU.DAT").exists()  # menu.dat is the door's MENU.DAT
-    for line in ["kept    {}/menu.dat (already there)", "kept    {}/quest2.dat (already there)",
+    for line in ["kept    {}/menu.dat (already there)", "kept    {}/quest2.dat (a symlink to /nonexistent/quest2.dat, which points nowhere)",
+                 "kept    {}/open.dat (a folder)",
                  "kept    {}/door.cfg (already there)", "copied  {}/quest1.dat"]:
         assert line.format(node) in first.stdout.splitlines()
     copied = {n for n in SHIPPED if n not in ("MENU.DAT", "quest2.dat", "open.dat")}
@@ -182,6 +184,11 @@ def test_debian_package_installs_and_runs_from_a_scratch_root(tmp_path):
     debs = list(out.glob("quillory_*.deb"))
     assert len(debs) == 1, made.stdout
     deb = debs[0]
+    # The program the package carries: linked with the system's ncurses where
+    # the build's own has the archives linked in.
+    packaged = BUILD / "deb" / "quillory"
+    if not packaged.exists():
+        packaged = BUILD / "quillory"
 
     fields = {f: run("dpkg-deb", "-f", deb, f).stdout.strip() for f in
               ("Package", "Version", "Architecture", "Depends")}
@@ -189,17 +196,18 @@ def test_debian_package_installs_and_runs_from_a_scratch_root(tmp_path):
     assert fields["Version"] == run(BUILD / "quillory", "--version").stdout.split()[1]
     depends = {d.split()[0] for d in fields["Depends"].split(", ")}
     # dpkg-shlibdeps names the package of each shared library the program
-    # loads (ncurses is linked in where its archives are installed), and
-    # nothing of the build or the tests.
-    assert depends == linked_packages(BUILD / "quillory"), fields["Depends"]
-    assert "libc6" in depends
+    # loads, the system's ncurses among them, and nothing of the build or the
+    # tests.
+    assert depends == linked_packages(packaged), fields["Depends"]
+    assert {"libc6", "libncursesw6"} <= depends
     assert not any(t in fields["Depends"] for t in ("gtest", "python", "tmux", "cmake"))
 
     listing = run("dpkg-deb", "-c", deb).stdout.splitlines()
     paths = {line.split()[-1].lstrip(".") for line in listing}
     assert all(p.startswith("/usr/") or p == "/" for p in paths), sorted(paths)
     expected = {"/usr/bin/quillory", "/usr/share/man/man1/quillory.1.gz",
-                "/usr/share/doc/quillory/SYSOP.md", "/usr/share/quillory/example/DOOR.SYS"}
+                "/usr/share/doc/quillory/SYSOP.md", "/usr/share/quillory/example/DOOR.SYS",
+                "/usr/share/doc/quillory/changelog.gz", "/usr/share/doc/quillory/copyright"}
     expected |= {f"/usr/share/quillory/{n}" for n in SHIPPED}
     assert expected <= paths, sorted(expected - paths)
 
@@ -212,6 +220,18 @@ def test_debian_package_installs_and_runs_from_a_scratch_root(tmp_path):
     init = run(root / "usr" / "bin" / "quillory", "--init", tmp_path / "node")
     assert init.returncode == 0, init.stderr
     assert (tmp_path / "node" / "MENU.DAT").read_bytes() == (DATA / "MENU.DAT").read_bytes()
+    # The changelog names the version the program shows, as Debian reads it.
+    changelog = gzip.decompress((root / "usr/share/doc/quillory/changelog.gz").read_bytes())
+    assert changelog.startswith(f"quillory ({fields['Version']}) ".encode())
+
+    # lintian, where it is installed, finds no error (it runs for minutes at
+    # worst, so it has room).
+    if shutil.which("lintian") is None:
+        return
+    checked = run("lintian", "--fail-on", "error", deb, timeout=600)
+    assert checked.returncode == 0, checked.stdout + checked.stderr
+    assert "E:" not in checked.stdout
+    assert "localhost" not in run("dpkg-deb", "-f", deb, "Maintainer").stdout
 
 
 def free_port():
