@@ -10,6 +10,7 @@
 #include "game/score_tools.h"
 #include "kit/dropfiles/call_json.h"
 #include "kit/kit.h"
+#include "kit/league/league_command.h"
 #include "kit/lifecycle/charset_choice.h"
 #include "kit/lifecycle/door_error.h"
 #include "kit/lifecycle/door_start.h"
@@ -68,6 +69,11 @@ const char kUsage[] =
     "       quillory --scores reset      start the top ten afresh; the old score\n"
     "                                    file is kept as QUILLOR.BUL.YYYY-MM-DD\n"
     "       quillory --scores remove NAME  take NAME's place out of the top ten\n"
+    "       quillory --league keygen|send|toss|status [DIR]\n"
+    "                                    the InterBBS league of league.cfg in DIR\n"
+    "                                    (this folder): make the key, send the new\n"
+    "                                    scores to the hub, take the packets the\n"
+    "                                    mailer received, show what is known\n"
     "       quillory --help | --version\n"
     "\n"
     "--check reads each question file as the quiz does: records of eight lines\n"
@@ -108,7 +114,8 @@ const char kUsage[] =
     "PCBDRIVE, PCBDIR (in line 1 of CONFIG); PCBDAT (the path of PCBOARD.DAT).\n"
     "Files in the current folder: the display and question files, QUILLOR.BUL\n"
     "(scores), QUILLOR.BLT and QUILLORG.BLT (the top-ten bulletins), VANTREL.ERR\n"
-    "(the error log).\n";
+    "(the error log); with league.cfg: LEAGUE.JNL, LEAGUE.TAB, LEAGUE.SND and the\n"
+    "league bulletins LEAGUE.BLT and LEAGUEG.BLT (see LEAGUE.md).\n";
 
 }  // namespace
 
@@ -185,6 +192,7 @@ std::optional<int> RunToolOption(const std::vector<std::string>& args,
     LinuxClock clock;
     return RunScoresTool({args.begin() + 1, args.end()}, clock, Out(), Err());
   }
+  if (first == "--league") return RunLeagueCommand({args.begin() + 1, args.end()}, kTitle, Out(), Err());
   if (first.rfind("--", 0) == 0) {
     Err() << "quillory: unknown option " << first << " (see quillory --help)\n";
     return 2;

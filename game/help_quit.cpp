@@ -5,6 +5,7 @@
 #include "kit/display/console.h"
 #include "kit/interaction/show_file.h"
 #include "kit/kit.h"
+#include "kit/league/league_call.h"
 
 using namespace vantrel;
 
@@ -21,8 +22,10 @@ void QuitGame(Game& game) {
   ShowFile(kit, "Q.DAT", 0);
   Delay(kit, 1);
   ClearScreen(kit, 0);
+  LeagueJournalAdd(kit, game.score);
   TopTenAdd(kit, game.score);
   TopTenPrompt(kit, "Y");
+  LeagueStandingsScreen(kit);
   ClearScreen(kit, 0);
   kit.call.colorGraphics = game.savedColor;
   DoorExit(kit, FarewellMode::kSkip);

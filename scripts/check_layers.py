@@ -2,10 +2,10 @@
 """Checks that each folder of the program includes only the layers below it.
 
 The layers, from the bottom: the platform; the call record and the kit's
-state; display; interaction; lifecycle; the top ten; the game. A file may
-include its own layer and any layer below, never one above: where a lower
-layer finds the end of a call it raises it (kit/call_end.h) and the top
-carries it out.
+state; display; interaction; lifecycle; the top ten; the InterBBS league;
+the game. A file may include its own layer and any layer below, never one
+above: where a lower layer finds the end of a call it raises it
+(kit/call_end.h) and the top carries it out.
 
 Tests, fuzz targets and benchmarks may reach anything. Prints each include
 that breaks the order and exits 1, or exits 0 when there is none.
@@ -23,7 +23,8 @@ LAYERS = {
     "kit/interaction": 3,
     "kit/lifecycle": 4,
     "kit/bulletin": 5,
-    "game": 6,
+    "kit/league": 6,
+    "game": 7,
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
