@@ -38,6 +38,7 @@ std::string MakeLeagueKeyFile(const std::string& path, std::string* publicKeyTex
 std::string ReadLeagueKeyFile(const std::string& path, std::string* secretKey) {
   std::string text;
   if (int err = ReadFile(path, 4096, &text)) return AbsolutePath(path) + ": " + FileErrorText(err);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   if (!Base64Decode(Trim(text), kLeagueSecretKeyBytes, secretKey))
     return AbsolutePath(path) + ": not a league key (quillory --league keygen makes one)";
   return "";

@@ -1,5 +1,6 @@
 #include "kit/league/league_packet.h"
 
+#include <algorithm>
 #include <charconv>
 #include <ctime>
 
@@ -59,7 +60,10 @@ class Lines {
   explicit Lines(std::string_view text) : rest_(text) {}
   bool Next(std::string_view* line) {
     size_t end = rest_.find('\n');
-    if (end == std::string_view::npos || end > kLineMax) return false;
+    if (end == std::string_view::npos || end > kLineMax) {
+      tooLong_ = std::min(end, rest_.size()) > kLineMax;
+      return false;
+    }
     *line = rest_.substr(0, end);
     rest_.remove_prefix(end + 1);
     ++number_;
@@ -67,11 +71,13 @@ class Lines {
   }
   bool AtEnd() const { return rest_.empty(); }
   size_t Number() const { return number_; }
+  bool TooLong() const { return tooLong_; }
   size_t Offset(std::string_view whole) const { return whole.size() - rest_.size(); }
 
  private:
   std::string_view rest_;
   size_t number_ = 0;
+  bool tooLong_ = false;
 };
 
 // "key value": the value of the expected key.
@@ -90,6 +96,10 @@ struct Reader {
   std::string_view line;
 
   bool Fail(const std::string& why) {
+    if (lines.TooLong()) {
+      read->error = "line " + std::to_string(lines.Number() + 1) + ": longer than a line may be";
+      return false;
+    }
     read->error = "line " + std::to_string(lines.Number()) + ": " + why;
     return false;
   }
