@@ -124,13 +124,13 @@ int LeagueSend(const LeagueRun& run) {
         inJournal = inJournal || (e.seq >= state.first && e.seq <= state.last);
       if (inJournal && !packet.scores.empty()) {
         std::string path = hub.folder + "/" + LeaguePacketFileName(c.board, packet.number);
+        if (int err = BsoMakeFolders(hub)) return fail(hub.folder + ": " + FileErrorText(err));
         BsoBusy busy(hub.BusyFlag());
         if (int err = busy.Take(*run.clock, run.busyWaitMs))
           return fail(err == EBUSY ? AbsolutePath(hub.BusyFlag()) +
                                          ": the mailer is busy with the hub; packet " +
                                          std::to_string(packet.number) + " goes at the next send"
                                    : AbsolutePath(hub.BusyFlag()) + ": " + FileErrorText(err));
-        if (int err = BsoMakeFolders(hub)) return fail(hub.folder + ": " + FileErrorText(err));
         if (int err = ReplaceFile(path, SignedLeaguePacket(packet, secret)))
           return fail(AbsolutePath(path) + ": " + FileErrorText(err));
         if (int err = BsoAttach(hub, path))

@@ -230,8 +230,8 @@ struct Tosser {
       BsoNode node = BsoNodeOf(c.outbound, c.address.zone, m.address);
       std::string path = node.folder + "/" + LeaguePacketFileName(c.board, p.number, m.board);
       BsoBusy busy(node.BusyFlag());
-      int err = busy.Take(*run.clock, run.busyWaitMs);
-      if (err == 0) err = BsoMakeFolders(node);
+      int err = BsoMakeFolders(node);
+      if (err == 0) err = busy.Take(*run.clock, run.busyWaitMs);
       if (err == 0) err = ReplaceFile(path, SignedLeaguePacket(p, secret));
       if (err == 0) err = BsoAttach(node, path);
       if (err) {
