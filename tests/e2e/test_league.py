@@ -348,6 +348,7 @@ class Relay:
         self.listener.listen(4)
         self.port = self.listener.getsockname()[1]
         self.closed = False
+        self.sockets = []
         threading.Thread(target=self._accept, daemon=True).start()
 
     def _accept(self):
@@ -357,12 +358,13 @@ class Relay:
             except OSError:
                 return
             server = socket.create_connection(("127.0.0.1", self.target))
+            self.sockets += [client, server]
             threading.Thread(target=self._pump, args=(client, server, True), daemon=True).start()
             threading.Thread(target=self._pump, args=(server, client, False), daemon=True).start()
 
     def _pump(self, src, dst, outgoing):
         try:
-            while True:
+            while not self.closed:
                 data = src.recv(1024 if self.rate else 65536)
                 if not data:
                     break
@@ -381,8 +383,22 @@ class Relay:
                     pass
 
     def close(self):
+        """Cuts every connection at once, as a line that drops."""
         self.closed = True
         self.listener.close()
+        for s in self.sockets:
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+
+def group_alive(pgid):
+    try:
+        os.killpg(pgid, 0)
+        return True
+    except ProcessLookupError:
+        return False
 
 
 def test_binkd_killed_mid_transfer_delivers_at_the_next_poll(league):
@@ -391,23 +407,28 @@ def test_binkd_killed_mid_transfer_delivers_at_the_next_poll(league):
     a.journal(scores)
     a.league("send")
     packet = next(a.out.glob("league-a-*.qlp"))
-    size = packet.stat().st_size
-    relay = Relay(hub.port, rate=20000)
+    relay = Relay(hub.port, rate=4000)
     try:
         a.peers["H"] = relay.port
+        # binkd runs its session in a child of its own: the whole group goes.
         client = subprocess.Popen([BINKD, "-p", "-P", f"{hub.address}@fidonet",
                                    str(a.binkd_config())], stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL)
-        wait_until(lambda: relay.sent > size // 3, 30, "a third of the packet on its way")
-        client.kill()
+                                  stderr=subprocess.DEVNULL, start_new_session=True)
+        # The hub's binkd keeps what it has received so far in its partial folder.
+        partial = hub.dir / "partial"
+        wait_until(lambda: any(f.stat().st_size > 0 for f in partial.iterdir()), 30,
+                   "part of the packet at the hub")
+        os.killpg(client.pid, signal.SIGKILL)
+        relay.close()
         client.wait()
+        wait_until(lambda: not group_alive(client.pid), 10, "the killed binkd's session to go")
     finally:
         relay.close()
-    # The busy flag the killed binkd left, which binkd's kill-old-bsy (or
-    # the sysop) clears.
-    for flag in a.out.glob("*.bsy"):
+    wait_until(lambda: not list(hub.out.glob("*.bsy")), 10, "the hub's binkd to end the session")
+    # The busy and call flags the killed binkd left, which binkd's
+    # kill-old-bsy (or the sysop) clears.
+    for flag in [*a.out.glob("*.bsy"), *a.out.glob("*.csy")]:
         flag.unlink()
-    time.sleep(0.5)  # the hub's binkd notices the session's end
     assert hub.packets() == []
     assert packet.exists() and a.flow_file(hub).exists()  # still to go
     hub.league("toss")
