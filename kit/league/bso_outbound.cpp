@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "kit/dropfiles/drop_rules.h"
 #include "kit/platform/files.h"
@@ -45,6 +48,35 @@ BsoBusy::~BsoBusy() {
   if (held_) ::unlink(flag_.c_str());
 }
 
+namespace {
+
+// A busy flag whose writer has died: it names (as its first line) the id of
+// a process that no longer exists. A flag with anything else in it, or a
+// process that still runs (or runs elsewhere, unseen), is never stale.
+bool StaleFlag(const std::string& flag, std::string* content) {
+  if (ReadFile(flag, 64, content) != 0) return false;
+  std::string first = Trim(content->substr(0, content->find_first_of("\r\n")));
+  if (first.empty() || first.size() > 10 || first.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  long pid = std::atol(first.c_str());
+  return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Takes a stale flag away: renamed aside first, so that of two processes
+// clearing it at once only one removes it, and a flag made anew meanwhile
+// by a live process is put back.
+void ClearStaleFlag(const std::string& flag) {
+  std::string stale;
+  if (!StaleFlag(flag, &stale)) return;
+  std::string aside = flag + "." + std::to_string(::getpid()) + ".stale";
+  if (::rename(flag.c_str(), aside.c_str()) != 0) return;
+  std::string moved;
+  if (ReadFile(aside, 64, &moved) == 0 && moved != stale) (void)::link(aside.c_str(), flag.c_str());
+  ::unlink(aside.c_str());
+}
+
+}  // namespace
+
 int BsoBusy::Take(Clock& clock, int waitMs) {
   int64_t deadline = clock.MonotonicMs() + waitMs;
   for (;;) {
@@ -57,6 +89,8 @@ int BsoBusy::Take(Clock& clock, int waitMs) {
       return 0;
     }
     if (errno != EEXIST) return errno;
+    ClearStaleFlag(flag_);
+    if (!FileExists(flag_)) continue;
     int64_t now = clock.MonotonicMs();
     if (now >= deadline) return EBUSY;
     clock.WaitUntil(std::min(deadline, now + kBusyRetryMs), kWakeNone);

@@ -33,7 +33,8 @@ BsoNode BsoNodeOf(const std::string& outbound, int defaultZone, const FtnAddress
 
 // Holds the node's busy flag while it lives: created exclusively (with
 // this process's id in it), removed at the end. Take waits up to
-// `waitMs` on the clock while another holds it.
+// `waitMs` on the clock while another holds it. A flag left by a killed
+// process (one naming the id of a process that is gone) is cleared.
 class BsoBusy {
  public:
   explicit BsoBusy(std::string flag) : flag_(std::move(flag)) {}

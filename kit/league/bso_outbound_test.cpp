@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "tests/support/fakes.h"
@@ -58,7 +61,21 @@ TEST(BsoOutboundTest, BusyFlagIsRespectedAndRemoved) {
     EXPECT_GE(clock.MonotonicMs() - before, 1000);
   }
   EXPECT_FALSE(FileExists(flag));
-  // The mailer's own flag stays.
+  // A flag of a process killed on the spot is cleared; a live one's stays,
+  // and so does one that names no process.
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  dir.Write("00010001.bsy", std::to_string(child) + "\n");
+  {
+    BsoBusy mine(flag);
+    EXPECT_EQ(mine.Take(clock, 0), 0);
+  }
+  dir.Write("00010001.bsy", std::to_string(::getppid()) + "\n");
+  {
+    BsoBusy mine(flag);
+    EXPECT_EQ(mine.Take(clock, 0), EBUSY);
+  }
   dir.Write("00010001.bsy", "binkd\n");
   {
     BsoBusy mine(flag);
