@@ -20,6 +20,8 @@ import tempfile
 import time
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(ROOT / "bench"))
+import league_bench  # noqa: E402  the league's toss (bench/league_bench.py)
 
 # Each driver step: name, arguments, time limit in seconds.
 FULL = {
@@ -321,6 +323,7 @@ def table(results, where, took, stolen, load_after=None):
     rows += part(rows_micro, "micro")
     rows += part(rows_startup, "startup")
     rows += rows_builds(results)
+    rows += part(league_bench.rows, "league")
     head = ["Measure", "quillory", "Reference (same run)", "Ratio", "Goal", "Met"]
     after = f", load average {load_after:.2f} at the end" if load_after is not None else ""
     lines = [f"Machine: {where}{after}; {stolen:.1f}% of its CPU time stolen by the hypervisor "
@@ -362,6 +365,9 @@ def main():
                 continue
             log(f"{name}: door_driver {' '.join(argv)}")
             results[name] = run_driver(build, work, argv, limit)
+        if not only or "league" in only:
+            log("league: toss of 1000 member packets (bench/league_bench.py)")
+            results["league"] = league_bench.run(build)
         static_door = (ROOT / args.static_build / "quillory").resolve() if args.static_build else None
         for name in STATIC_STEPS:
             if only and name not in only:
