@@ -9,15 +9,16 @@
 #   --screens                  that, and ansilove
 set -euo pipefail
 
-# The program itself: a C++ compiler, CMake, ncurses (wide-character) and lld,
-# which lays the program's code out as a call runs it (CMakeLists.txt; the
-# build works without it, only larger in memory).
-build=(cmake g++ make pkg-config libncurses-dev lld)
+# The program itself: a C++ compiler, CMake, ncurses (wide-character),
+# libsodium (the league's signatures; its archive too, for the static build)
+# and lld, which lays the program's code out as a call runs it
+# (CMakeLists.txt; the build works without it, only larger in memory).
+build=(cmake g++ make pkg-config libncurses-dev libsodium-dev lld)
 # make test: GoogleTest, the end-to-end harness (pytest, pyte, tmux, faketime,
-# socat), the tools of the package test (dpkg-dev for dpkg-shlibdeps) and
+# socat, and binkd for the league's test with three boards), the tools of the package test (dpkg-dev for dpkg-shlibdeps) and
 # clang-format for the format check.
 tests=(libgtest-dev python3 python3-pyte python3-pytest python3-pytest-xdist tmux faketime socat
-       dpkg-dev file clang-format)
+       binkd dpkg-dev file clang-format)
 
 want=("${build[@]}")
 case "${1:-}" in
