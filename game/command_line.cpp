@@ -192,7 +192,8 @@ std::optional<int> RunToolOption(const std::vector<std::string>& args,
     LinuxClock clock;
     return RunScoresTool({args.begin() + 1, args.end()}, clock, Out(), Err());
   }
-  if (first == "--league") return RunLeagueCommand({args.begin() + 1, args.end()}, kTitle, Out(), Err());
+  if (first == "--league")
+    return RunLeagueCommand({args.begin() + 1, args.end()}, kTitle, Out(), Err());
   if (first.rfind("--", 0) == 0) {
     Err() << "quillory: unknown option " << first << " (see quillory --help)\n";
     return 2;

@@ -1,10 +1,9 @@
 #include "kit/league/bso_outbound.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <signal.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -56,7 +55,8 @@ namespace {
 bool StaleFlag(const std::string& flag, std::string* content) {
   if (ReadFile(flag, 64, content) != 0) return false;
   std::string first = Trim(content->substr(0, content->find_first_of("\r\n")));
-  if (first.empty() || first.size() > 10 || first.find_first_not_of("0123456789") != std::string::npos)
+  if (first.empty() || first.size() > 10 ||
+      first.find_first_not_of("0123456789") != std::string::npos)
     return false;
   long pid = std::atol(first.c_str());
   return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;

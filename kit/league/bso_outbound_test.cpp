@@ -1,7 +1,6 @@
 #include "kit/league/bso_outbound.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 

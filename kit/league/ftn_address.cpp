@@ -39,8 +39,8 @@ std::optional<FtnAddress> ParseFtnAddress(std::string_view text) {
 }
 
 std::string FtnAddressText(const FtnAddress& a) {
-  std::string text = std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" +
-                     std::to_string(a.node);
+  std::string text =
+      std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" + std::to_string(a.node);
   if (a.point) text += "." + std::to_string(a.point);
   return text;
 }

@@ -7,8 +7,9 @@ namespace {
 
 constexpr size_t kWidth = 79;
 
-const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
-                               "July",    "August",   "September", "October", "November", "December"};
+const char* const kMonths[] = {"January",   "February", "March",    "April",
+                               "May",       "June",     "July",     "August",
+                               "September", "October",  "November", "December"};
 
 std::string SeasonName(const std::string& id) {
   if (!IsLeagueSeason(id)) return id;
@@ -48,8 +49,9 @@ std::vector<std::string> LeagueBulletinLines(const std::string& doorTitle,
   std::snprintf(updated, sizeof updated, "last updated on %s at %02d:%02d", DateText(now).c_str(),
                 now.hour, now.minute);
   lines.push_back(Centred(doorTitle + " League: " + league));
-  lines.push_back(Centred((current.id.empty() ? "No season yet" : "Season " + SeasonName(current.id)) +
-                          ", " + updated));
+  lines.push_back(
+      Centred((current.id.empty() ? "No season yet" : "Season " + SeasonName(current.id)) + ", " +
+              updated));
   lines.push_back(std::string(kWidth, '='));
   for (size_t i = 0; i < kLeagueStandingsPlayers; ++i) {
     char place[8];
@@ -122,8 +124,8 @@ std::string AnsiLeagueBulletin(const std::vector<std::string>& lines) {
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string line = lines[i];
     // The rules in the PC's line-drawing characters, as the top ten draws them.
-    if (!line.empty() && (line[0] == '=' || line[0] == '-') && line.find_first_not_of(line[0]) ==
-                                                                   std::string::npos)
+    if (!line.empty() && (line[0] == '=' || line[0] == '-') &&
+        line.find_first_not_of(line[0]) == std::string::npos)
       line.assign(line.size(), line[0] == '=' ? '\xCD' : '\xC4');
     text += std::string("\x1b[") + kSgr[LeagueBulletinColour(i)] + ";40m" + line + "\r\n";
   }

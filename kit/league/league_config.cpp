@@ -39,8 +39,8 @@ struct Key {
 };
 
 constexpr Key kKeys[] = {
-    {"league", true},  {"board", true},    {"board_name", false}, {"address", true},
-    {"hub", true},     {"outbound", true}, {"inbound", true},     {"key", false},
+    {"league", true},   {"board", true},    {"board_name", false}, {"address", true},
+    {"hub", true},      {"outbound", true}, {"inbound", true},     {"key", false},
     {"hub_key", false}, {"members", false},
 };
 
@@ -93,7 +93,8 @@ bool ParseLeagueConfig(std::string_view text, const std::string& name, const std
     return fail(lineOf("board_name"), "a board's name must be printable, at most 60 characters");
   for (auto [key, into] : {std::pair{"address", &c.address}, std::pair{"hub", &c.hub}}) {
     auto parsed = ParseFtnAddress(value(key));
-    if (!parsed) return fail(lineOf(key), "not an FTN address (zone:net/node or zone:net/node.point)");
+    if (!parsed)
+      return fail(lineOf(key), "not an FTN address (zone:net/node or zone:net/node.point)");
     *into = *parsed;
   }
   c.outbound = InFolder(folder, value("outbound"));
@@ -144,7 +145,8 @@ bool ParseLeagueMembers(std::string_view text, const std::string& name, const Le
     if (!Base64Decode(words[2], kLeaguePublicKeyBytes, &m.publicKey))
       return fail("not a public key (44 characters of base64)");
     m.name = Trim(line.substr(at));
-    if (!IsLeagueText(m.name)) return fail("a board's name must be printable, at most 60 characters");
+    if (!IsLeagueText(m.name))
+      return fail("a board's name must be printable, at most 60 characters");
     if (m.board == hub.board || m.address == hub.address) return fail("that is the hub itself");
     for (const LeagueMember& other : list)
       if (other.board == m.board || other.address == m.address)
@@ -167,8 +169,10 @@ LeagueLoad LoadLeagueConfig(const std::string& nodeFolder, const std::string& de
     return LeagueLoad::kFailed;
   }
   char real[PATH_MAX];
-  std::string folder = ::realpath(path.c_str(), real) ? FolderOf(real) : FolderOf(AbsolutePath(path));
-  if (!ParseLeagueConfig(text, AbsolutePath(path), folder, config, error)) return LeagueLoad::kFailed;
+  std::string folder =
+      ::realpath(path.c_str(), real) ? FolderOf(real) : FolderOf(AbsolutePath(path));
+  if (!ParseLeagueConfig(text, AbsolutePath(path), folder, config, error))
+    return LeagueLoad::kFailed;
   if (config->boardName.empty())
     config->boardName = IsLeagueText(defaultBoardName) ? defaultBoardName : config->board;
   if (config->IsHub()) {

@@ -18,7 +18,7 @@ namespace vantrel {
 constexpr const char* kLeagueConfigName = "league.cfg";
 
 struct LeagueMember {
-  std::string board;      // ID, upper case
+  std::string board;  // ID, upper case
   FtnAddress address;
   std::string publicKey;  // raw
   std::string name;

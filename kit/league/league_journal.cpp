@@ -50,7 +50,9 @@ struct JournalLock {
   int err = 0;
 };
 
-std::string Path(const std::string& folder) { return folder + "/" + kLeagueJournalName; }
+std::string Path(const std::string& folder) {
+  return folder + "/" + kLeagueJournalName;
+}
 
 // Reads the journal; the caller holds the lock.
 std::string ReadHeld(const std::string& folder, LeagueJournal* journal) {

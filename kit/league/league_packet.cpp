@@ -82,8 +82,7 @@ class Lines {
 
 // "key value": the value of the expected key.
 bool Field(std::string_view line, std::string_view key, std::string_view* value) {
-  if (line.size() <= key.size() || line.compare(0, key.size(), key) != 0 ||
-      line[key.size()] != ' ')
+  if (line.size() <= key.size() || line.compare(0, key.size(), key) != 0 || line[key.size()] != ' ')
     return false;
   *value = line.substr(key.size() + 1);
   return true;
@@ -132,8 +131,7 @@ struct Reader {
   bool Season(std::string_view rest) {
     if (read->packet.seasons.size() >= 2) return Fail("more than two seasons");
     if (!IsLeagueSeason(rest)) return Fail("season: not a season");
-    if (!read->packet.seasons.empty() &&
-        PreviousLeagueSeason(read->packet.seasons[0].id) != rest)
+    if (!read->packet.seasons.empty() && PreviousLeagueSeason(read->packet.seasons[0].id) != rest)
       return Fail("season: not the one before the first");
     read->packet.seasons.push_back(LeagueSeason{std::string(rest), {}, {}});
     return true;
@@ -235,8 +233,8 @@ std::string LeaguePacketBody(const LeaguePacket& p) {
   t += kMagic;
   t += "\nkind ";
   t += p.kind == LeaguePacketKind::kScores ? "scores" : "standings";
-  t += "\nleague " + p.league + "\nfrom " + p.from + "\nto " + FtnAddressText(p.to) +
-       "\nnumber " + std::to_string(p.number) + "\nmade " + LeagueTimeText(p.made) + "\n";
+  t += "\nleague " + p.league + "\nfrom " + p.from + "\nto " + FtnAddressText(p.to) + "\nnumber " +
+       std::to_string(p.number) + "\nmade " + LeagueTimeText(p.made) + "\n";
   for (const LeagueScore& s : p.scores)
     t += "score " + LeagueTimeText(s.when) + " " + std::to_string(s.points) + " " + s.name + "\n";
   for (const LeagueSeason& season : p.seasons) {
@@ -331,8 +329,7 @@ bool IsLeagueSeason(std::string_view text) {
 bool IsLeagueBoardId(std::string_view id) {
   if (id.empty() || id.size() > 8) return false;
   for (char c : id)
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
-      return false;
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
   return true;
 }
 

@@ -16,8 +16,8 @@ namespace vantrel {
 struct LeagueRun {
   const LeagueConfig* config = nullptr;
   Clock* clock = nullptr;
-  int64_t now = 0;   // seconds since 1970, UTC
-  WallTime local;    // the same moment in local time, for "last updated"
+  int64_t now = 0;  // seconds since 1970, UTC
+  WallTime local;   // the same moment in local time, for "last updated"
   std::string doorTitle;
   std::ostream* out = nullptr;
   // A fault or a rejected packet, one line: standard error and the system log.

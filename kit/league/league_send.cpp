@@ -149,8 +149,12 @@ int LeagueSend(const LeagueRun& run) {
     for (const LeagueJournalEntry& e : journal.entries)
       if (e.seq > state.last && fresh.size() < kLeaguePacketMaxScores) fresh.push_back(&e);
     if (fresh.empty()) break;
-    state = LeagueSendState{state.number + 1, fresh.front()->seq, fresh.back()->seq, run.now,
-                            static_cast<int64_t>(fresh.size()), true};
+    state = LeagueSendState{state.number + 1,
+                            fresh.front()->seq,
+                            fresh.back()->seq,
+                            run.now,
+                            static_cast<int64_t>(fresh.size()),
+                            true};
     if (std::string problem = WriteState(c.folder, state); !problem.empty()) return fail(problem);
   }
   if (sent == 0) out << "No new scores to send.\n";

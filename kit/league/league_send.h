@@ -20,10 +20,10 @@ namespace vantrel {
 constexpr const char* kLeagueSendStateName = "LEAGUE.SND";
 
 struct LeagueSendState {
-  int64_t number = 0;  // the last packet made
+  int64_t number = 0;           // the last packet made
   int64_t first = 0, last = 0;  // the journal entries it holds
   int64_t made = 0;
-  int64_t count = 0;  // scores in it
+  int64_t count = 0;     // scores in it
   bool pending = false;  // not yet known to be in the outbound
 };
 

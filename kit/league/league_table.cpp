@@ -61,7 +61,8 @@ std::string LeagueCurrentSeason(const LeagueTable& table, int64_t now) {
 
 void LeagueKeepSeasons(LeagueTable& table, const std::string& current) {
   std::string previous = PreviousLeagueSeason(current);
-  std::erase_if(table.best, [&](const auto& s) { return s.first != current && s.first != previous; });
+  std::erase_if(table.best,
+                [&](const auto& s) { return s.first != current && s.first != previous; });
 }
 
 bool LeagueEnterScore(LeagueTable& table, const std::string& current, const std::string& board,
@@ -96,15 +97,14 @@ std::vector<LeagueSeason> LeagueStandings(const LeagueTable& table, const std::s
       }
     }
     size_t top = std::min(players.size(), kLeagueStandingsPlayers);
-    std::partial_sort(players.begin(), players.begin() + static_cast<ptrdiff_t>(top),
-                      players.end(), Better);
+    std::partial_sort(players.begin(), players.begin() + static_cast<ptrdiff_t>(top), players.end(),
+                      Better);
     players.resize(top);
     season.players = std::move(players);
     for (auto& [board, t] : totals) season.boards.push_back(t);
-    std::stable_sort(season.boards.begin(), season.boards.end(),
-                     [](const LeagueBoardTotal& a, const LeagueBoardTotal& b) {
-                       return a.total > b.total;
-                     });
+    std::stable_sort(
+        season.boards.begin(), season.boards.end(),
+        [](const LeagueBoardTotal& a, const LeagueBoardTotal& b) { return a.total > b.total; });
     if (season.boards.size() > kLeagueSeasonMaxBoards) season.boards.resize(kLeagueSeasonMaxBoards);
     seasons.push_back(std::move(season));
   }
@@ -191,9 +191,10 @@ bool ParseLeagueTable(std::string_view text, LeagueTable* table, std::string* er
   }
   if (number == 0) return fail("empty");
   if (!standings.empty()) {
-    std::string packet = "QUILLORY-LEAGUE 1\nkind standings\nleague x\nfrom X\nto 1:1/1\nnumber 1\n"
-                         "made 1980-01-01T00:00:00Z\n" + standings + "signature " +
-                         std::string(86, 'A') + "==\n";
+    std::string packet =
+        "QUILLORY-LEAGUE 1\nkind standings\nleague x\nfrom X\nto 1:1/1\nnumber 1\n"
+        "made 1980-01-01T00:00:00Z\n" +
+        standings + "signature " + std::string(86, 'A') + "==\n";
     LeaguePacketRead read;
     if (!ReadLeaguePacket(packet, &read)) return fail("standings: " + read.error);
     t.standings = std::move(read.packet.seasons);

@@ -44,9 +44,10 @@ TEST(LeagueTableTest, StandingsRankPlayersAndBoards) {
       {"A", At("2027-01-04T10:00:00Z"), 90, "Bob"},
   };
   EXPECT_EQ(s[0].players, players);
-  const std::vector<LeagueBoardTotal> boards = {
-      {"A", 240, 2, "Alpha BBS"}, {"H", 200, 1, "Hub BBS"}, {"B", 150, 1, "Beta BBS"},
-      {"Z", 0, 0, "Zed BBS"}};
+  const std::vector<LeagueBoardTotal> boards = {{"A", 240, 2, "Alpha BBS"},
+                                                {"H", 200, 1, "Hub BBS"},
+                                                {"B", 150, 1, "Beta BBS"},
+                                                {"Z", 0, 0, "Zed BBS"}};
   EXPECT_EQ(s[0].boards, boards);
   EXPECT_TRUE(s[1].players.empty());
 }
@@ -54,8 +55,9 @@ TEST(LeagueTableTest, StandingsRankPlayersAndBoards) {
 TEST(LeagueTableTest, OnlyTheTenBestAreShown) {
   LeagueTable t;
   for (int i = 1; i <= 25; ++i)
-    LeagueEnterScore(t, "2027-01", "A", {At("2027-01-02T10:00:00Z"), i * 10,
-                                         "Player " + std::string(1, static_cast<char>('A' + i))});
+    LeagueEnterScore(t, "2027-01", "A",
+                     {At("2027-01-02T10:00:00Z"), i * 10,
+                      "Player " + std::string(1, static_cast<char>('A' + i))});
   std::vector<LeagueSeason> s = LeagueStandings(t, "2027-01", kBoards);
   ASSERT_EQ(s[0].players.size(), 10u);
   EXPECT_EQ(s[0].players.front().points, 250);

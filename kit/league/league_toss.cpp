@@ -46,7 +46,9 @@ void PeekHead(Inbound& in) {
   in.number = std::atoll(text.c_str() + number + 8);
 }
 
-std::string TablePath(const LeagueConfig& c) { return c.folder + "/" + kLeagueTableName; }
+std::string TablePath(const LeagueConfig& c) {
+  return c.folder + "/" + kLeagueTableName;
+}
 
 std::string BadFolder(const LeagueConfig& c) {
   std::string inbound = c.inbound;
@@ -147,8 +149,8 @@ struct Tosser {
                             " is at " + std::to_string(last));
     for (const LeagueScore& s : p.scores)
       if (s.when > run.now + kDayAhead) return Reject(in, "a score dated more than a day ahead");
-    for (const LeaguePlayer& pl : p.seasons.empty() ? std::vector<LeaguePlayer>{}
-                                                    : p.seasons[0].players)
+    for (const LeaguePlayer& pl :
+         p.seasons.empty() ? std::vector<LeaguePlayer>{} : p.seasons[0].players)
       if (pl.when > run.now + kDayAhead) return Reject(in, "a score dated more than a day ahead");
     if (c.IsHub()) {
       for (const LeagueScore& s : p.scores) {

@@ -34,8 +34,8 @@ class LeagueTossTest : public ::testing::Test {
     std::string common = "league = Trivia Masters\noutbound = out\ninbound = in\nhub = 21:1/100\n";
     dir_.Write("H/league.cfg", common + "board = H\nboard_name = Hub BBS\naddress = 21:1/100\n" +
                                    "members = members\n");
-    dir_.Write("H/members", "A 21:1/101 " + keys_["A"] + " Alpha BBS\nB 21:1/102.1 " +
-                                keys_["B"] + " Beta BBS\n");
+    dir_.Write("H/members", "A 21:1/101 " + keys_["A"] + " Alpha BBS\nB 21:1/102.1 " + keys_["B"] +
+                                " Beta BBS\n");
     dir_.Write("A/league.cfg", common + "board = A\naddress = 21:1/101\nhub_key = " + keys_["H"]);
     dir_.Write("B/league.cfg", common + "board = B\naddress = 21:1/102.1\nhub_key = " + keys_["H"]);
     ParseLeagueTime("2027-01-10T12:00:00Z", &now_);
@@ -181,7 +181,10 @@ TEST_F(LeagueTossTest, BadPacketsGoToBadAndTheTableStaysAsItWas) {
       {"tampered", tampered, "signature does not match"},
       {"replayed", first, "replayed: number 1, board A is at 2"},
       {"unknown board", SignedLeaguePacket(unknown, stranger), "not on the member list"},
-      {"garbage", "\x7f" "ELF garbage\n", "malformed: line 1"},
+      {"garbage",
+       "\x7f"
+       "ELF garbage\n",
+       "malformed: line 1"},
       {"unsigned", first.substr(0, first.find("signature")), "ends before its signature"},
       {"over the size cap", first + std::string(kLeaguePacketMaxBytes, '#'), "larger than"},
       {"dated ahead", SignedLeaguePacket(ahead, secretA), "more than a day ahead"},
@@ -248,8 +251,8 @@ TEST_F(LeagueTossTest, ASendCutShortIsFinishedWithTheSamePacket) {
   EXPECT_NE(one.find("150 Jane Doe"), std::string::npos);
   EXPECT_EQ(one.find("Bob"), std::string::npos);
   EXPECT_NE(two.find("70 Bob"), std::string::npos);
-  EXPECT_EQ(dir_.Read("A/out/00010064.flo"), "^" + Folder("A") + "/out/league-a-1.qlp\n^" +
-                                                  Folder("A") + "/out/league-a-2.qlp\n");
+  EXPECT_EQ(dir_.Read("A/out/00010064.flo"),
+            "^" + Folder("A") + "/out/league-a-1.qlp\n^" + Folder("A") + "/out/league-a-2.qlp\n");
   // A send killed after writing a packet and its line, before the journal
   // was trimmed: the next one writes the same file and no second line.
   LeagueSendState state;
@@ -260,8 +263,8 @@ TEST_F(LeagueTossTest, ASendCutShortIsFinishedWithTheSamePacket) {
                                  LeagueTimeText(now_ - 3600) + " 70 Bob\n");
   ASSERT_EQ(Run("A", LeagueSend), 0);
   EXPECT_EQ(dir_.Read("A/out/league-a-2.qlp"), two);
-  EXPECT_EQ(dir_.Read("A/out/00010064.flo"), "^" + Folder("A") + "/out/league-a-1.qlp\n^" +
-                                                  Folder("A") + "/out/league-a-2.qlp\n");
+  EXPECT_EQ(dir_.Read("A/out/00010064.flo"),
+            "^" + Folder("A") + "/out/league-a-1.qlp\n^" + Folder("A") + "/out/league-a-2.qlp\n");
 }
 
 TEST_F(LeagueTossTest, StandingsThatCouldNotGoOutGoAtTheNextToss) {
