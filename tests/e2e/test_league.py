@@ -485,3 +485,53 @@ def test_toss_killed_part_way_counts_every_score_once(league):
     best = [l for l in hub.table().splitlines() if l.startswith("best ")]
     assert best == expected
     assert len(best) == 300
+
+
+def broken_config(node):
+    (node / "league.cfg").write_text("league = Trivia Masters\ncolour = blue\n")
+    return "league.cfg:2: unknown key \"colour\""
+
+
+def journal_held(node):
+    """Another process holds the journal's lock for longer than a call waits."""
+    import fcntl
+    (node / "league.cfg").write_text(
+        "league = Trivia Masters\nboard = A\naddress = 21:1/101\nhub = 21:1/100\n"
+        "outbound = out\ninbound = in\nhub_key = G6uokNk8O+Epa2NpcAxaW43VvErAm6bMtQ+gOJ9YwC0=\n")
+    lock = open(node / "LEAGUEJ.LCK", "w")
+    fcntl.flock(lock, fcntl.LOCK_EX)
+    journal_held.lock = lock  # held until the test ends
+    return "LEAGUEJ.LCK: still locked by another process"
+
+
+@pytest.mark.parametrize("fault", [broken_config, journal_held], ids=lambda f: f.__name__)
+def test_a_league_fault_is_logged_and_the_call_goes_on(tmp_path, door_cleanup, fault):
+    node = tmp_path / "node"
+    node.mkdir()
+    expected = fault(node)
+    caller = Caller()
+    try:
+        door = Door(node, caller, drop_text=door_sys(name="Jane Doe"), files=questions(),
+                    faketime=QUICK)
+        door_cleanup.append(door)
+        caller.reply(MENU, "1", timeout=20)
+        caller.type("\r")
+        caller.reply(QUESTION, "b\r", timeout=15)
+        caller.wait_for("How many legs", timeout=15)
+        caller.reply(QUESTION, "a\r")
+        caller.wait_behind(MENU, timeout=20)
+        caller.type("q\r")
+        caller.reply(TOP_TEN, "n", timeout=20)
+        if fault is journal_held:
+            # The league's screen still comes: only the journal was out of reach.
+            caller.reply(PRESS_ENTER, "\r", timeout=15)
+        assert door.wait_exit(timeout=15) == 0
+    finally:
+        caller.hang_up()
+    assert (node / "QUILLOR.BUL").read_bytes().split(b"\r\n")[1] == b" 10 ,Jane Doe"
+    assert len(door.written_back()) == 52
+    door.stderr.seek(0)
+    err = door.stderr.read().decode()
+    assert "LEAGUE: " in err and expected in err, err
+    assert (node / "VANTREL.ERR").read_text().count("\n") >= 1
+    assert not (node / "LEAGUE.JNL").exists()
