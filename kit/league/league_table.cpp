@@ -116,6 +116,7 @@ std::string LeagueTableText(const LeagueTable& t) {
   text += "\nstandings " + std::to_string(t.standingsNumber) + " " + std::to_string(t.standingsAt) +
           " " + (t.standingsPending ? "1" : "0") + "\njournal " + std::to_string(t.journalApplied) +
           "\n";
+  if (!t.season.empty()) text += "current " + t.season + "\n";
   for (const LeagueApplied& a : t.applied)
     text += "applied " + a.board + " " + std::to_string(a.number) + " " + std::to_string(a.at) +
             " " + a.hash + "\n";
@@ -161,6 +162,9 @@ bool ParseLeagueTable(std::string_view text, LeagueTable* table, std::string* er
       t.standingsNumber = a;
       t.standingsAt = b;
       t.standingsPending = c != 0;
+    } else if (key == "current") {
+      if (!IsLeagueSeason(rest)) return fail("bad line");
+      t.season = rest;
     } else if (key == "journal") {
       if (!Int(rest, &t.journalApplied)) return fail("bad line");
     } else if (key == "applied") {

@@ -32,6 +32,7 @@ struct LeagueTable {
   int64_t standingsAt = 0;
   bool standingsPending = false;  // hub: the table changed since standings last went out
   int64_t journalApplied = 0;     // hub: its own journal is in the table up to this entry
+  std::string season;             // hub: the current season when the table was last written
   std::vector<LeagueApplied> applied;
   // Hub: season -> player key (board, name in upper case) -> best score.
   std::map<std::string, std::unordered_map<std::string, LeaguePlayer>> best;

@@ -90,6 +90,7 @@ TEST(LeagueTableTest, TextRoundTrip) {
   t.standingsAt = At("2027-01-02T10:00:00Z");
   t.standingsPending = true;
   t.journalApplied = 40;
+  t.season = "2027-01";
   t.SetApplied("A", {{"A", 6, 100, std::string(64, 'a')}, {"A", 7, 100, std::string(64, 'b')}});
   LeagueEnterScore(t, "2027-01", "A", {At("2027-01-02T10:00:00Z"), 150, "Jane Doe"});
   t.standings = LeagueStandings(t, "2027-01", kBoards);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -43,7 +44,7 @@ void PeekHead(Inbound& in) {
   size_t from = text.find("\nfrom "), number = text.find("\nnumber ");
   if (from == std::string::npos || number == std::string::npos) return;
   in.from = text.substr(from + 6, std::min<size_t>(text.find('\n', from + 1) - from - 6, 8));
-  in.number = std::atoll(text.c_str() + number + 8);
+  in.number = std::strtoll(text.c_str() + number + 8, nullptr, 10);
 }
 
 std::string TablePath(const LeagueConfig& c) {
@@ -270,10 +271,12 @@ struct Tosser {
     if (c.IsHub()) {
       if (std::string problem = ReadLeagueKeyFile(c.keyPath, &secret); !problem.empty())
         return fail(problem);
+      // A new month is a new season, with or without new scores: the
+      // bulletins and the members' standings show it at once.
       current = LeagueCurrentSeason(table, run.now);
-      size_t seasons = table.best.size();
       LeagueKeepSeasons(table, current);
-      if (table.best.size() != seasons) changed = true;
+      if (table.season != current) changed = true;
+      table.season = current;
     }
 
     // The hub's own players, from its journal.

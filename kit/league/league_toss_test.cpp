@@ -280,6 +280,14 @@ TEST_F(LeagueTossTest, StandingsThatCouldNotGoOutGoAtTheNextToss) {
   EXPECT_TRUE(FileExists(Folder("H") + "/out/00010066.pnt/league-h-2-b.qlp"));
   ASSERT_EQ(Run("H", LeagueToss), 0);  // nothing new: nothing sent
   EXPECT_FALSE(FileExists(Folder("H") + "/out/league-h-3-a.qlp"));
+  // A new month: a new season, on the bulletin and in the standings at once.
+  ParseLeagueTime("2027-02-01T00:05:00Z", &now_);
+  ASSERT_EQ(Run("H", LeagueToss), 0);
+  EXPECT_TRUE(FileExists(Folder("H") + "/out/league-h-3-a.qlp"));
+  EXPECT_NE(Line("H", 2).find("Season February 2027"), std::string::npos);
+  EXPECT_NE(Line("H", 21).find("Last season, January 2027: Hal of Hub BBS with 120"),
+            std::string::npos)
+      << Line("H", 21);
 }
 
 }  // namespace

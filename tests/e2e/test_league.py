@@ -137,6 +137,12 @@ class Board:
     def table(self):
         return (self.node / "LEAGUE.TAB").read_text()
 
+    def applied(self):
+        """The table's scores and what it applied (not when standings last went out)."""
+        path = self.node / "LEAGUE.TAB"
+        lines = path.read_text().splitlines() if path.exists() else []
+        return [l for l in lines if l.startswith(("best ", "applied "))]
+
     def flow_file(self, to):
         return self.out / f"{bso_name(to.address)}.flo"
 
@@ -316,7 +322,7 @@ def test_bad_packets_go_to_bad_and_the_table_stays(league, make_bad):
     a.journal([(150, "Jane Doe")])
     a.league("send")
     reason = make_bad(league, hub)
-    before = hub.table() if (hub.node / "LEAGUE.TAB").exists() else None
+    before = hub.applied()
     a.poll(hub)
     toss = hub.league("toss")
     assert hub.packets() == []
@@ -324,14 +330,14 @@ def test_bad_packets_go_to_bad_and_the_table_stays(league, make_bad):
     assert len(bad_lines) == 1, toss.stderr
     assert reason in bad_lines[0] and "moved to" in bad_lines[0] and str(hub.dir / "bad") in bad_lines[0]
     assert len(hub.bad()) == 1
-    after = hub.table() if (hub.node / "LEAGUE.TAB").exists() else None
+    after = hub.applied()
     if make_bad in (tampered, replayed):
         assert after == before
     else:
         # The good packet that came beside the bad one went in, alone.
-        assert before is None
-        assert "best 2026-03 A 2026-03-14T11:00:00Z 150 Jane Doe" in after
-        assert "Zed" not in after
+        assert before == []
+        assert [l for l in after if l.startswith("best ")] == [
+            "best 2026-03 A 2026-03-14T11:00:00Z 150 Jane Doe"]
 
 
 class Relay:
