@@ -117,7 +117,7 @@ int BsoAttach(const BsoNode& node, const std::string& path) {
   }
   std::string add = (flow.empty() || flow.back() == '\n') ? "" : "\n";
   add += "^" + path + "\n";
-  return AppendLocked(node.FlowFile(), add);
+  return AppendLine(node.FlowFile(), add);
 }
 
 }  // namespace vantrel
