@@ -232,6 +232,31 @@ TEST_F(LeagueTossTest, APacketThatComesAgainCountsOnce) {
   EXPECT_EQ(t.best["2027-01"].begin()->second.points, 150);
 }
 
+TEST_F(LeagueTossTest, ATossWaitsForAnotherAndThenFindsItsPacketsGone) {
+  Play("A", 150, "Jane Doe");
+  ASSERT_EQ(Run("A", LeagueSend), 0);
+  Deliver("A", kHub, "H");
+  {
+    // Another toss holds the hub's lock: this one waits for it, then gives up.
+    FileLock other(Folder("H") + "/LEAGUE.LCK");
+    ASSERT_EQ(other.TryLock(), 0);
+    int64_t before = clock_.MonotonicMs();
+    EXPECT_EQ(Run("H", LeagueToss), 1);
+    EXPECT_GE(clock_.MonotonicMs() - before, 60000);
+    EXPECT_NE(reports_.at(0).find("another toss of this board is still running"),
+              std::string::npos);
+    EXPECT_TRUE(FileExists(Folder("H") + "/in/league-a-1.qlp"));
+  }
+  reports_.clear();
+  ASSERT_EQ(Run("H", LeagueToss), 0);
+  ASSERT_EQ(Run("H", LeagueToss), 0);
+  EXPECT_TRUE(reports_.empty());
+  LeagueTable t;
+  std::string error;
+  ASSERT_TRUE(ParseLeagueTable(dir_.Read("H/LEAGUE.TAB"), &t, &error));
+  EXPECT_EQ(t.LastNumber("A"), 1);
+}
+
 TEST_F(LeagueTossTest, ASendCutShortIsFinishedWithTheSamePacket) {
   Play("A", 150, "Jane Doe");
   // The mailer is in a session with the hub: the send waits, then gives up

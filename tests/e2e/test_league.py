@@ -18,7 +18,7 @@ import time
 
 import pytest
 
-from harness import QUICK, QUILLORY, Caller, Door, door_sys, questions, wait_until
+from harness import QUESTIONS, QUICK, QUILLORY, Caller, Door, door_sys, questions, wait_until
 
 MENU = "Select 1, 2, 3, H or Q to Quit:"
 QUESTION = "Select A, B, C, D or Q to Quit:"
@@ -28,6 +28,10 @@ PRESS_ENTER = "Press <ENTER> to Continue"
 LEAGUE_DAY = "@2026-03-14 12:00:00"
 FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 BINKD = "/usr/sbin/binkd"
+# Three questions, so four players can score 30, 20, 10 and 0 and rank alike
+# on every run, whatever the order of their calls.
+THREE = QUESTIONS + ["Which is a prime number?", "A) Four", "B) Six", "C) Nine", "D) Seven", "D",
+                     "`Right!` Seven.", "Sorry! The answer was D) Seven."]
 ZONE = 21
 ADDRESS = {"H": "21:1/100", "A": "21:1/101", "B": "21:1/102", "Z": "21:1/109"}
 NAMES = {"H": "Hub BBS", "A": "Alpha BBS", "B": "Beta BBS", "Z": "Zed BBS"}
@@ -177,21 +181,22 @@ def league(tmp_path):
 
 
 def play(board, name, right, door_cleanup, standings=False):
-    """A whole call on the board's node: category 1 (two questions), `right`
+    """A whole call on the board's node: category 1 (three questions), `right`
     of them answered right, then Q. The league's screen follows the top
     ten; with `standings` it shows them, and is returned, otherwise it says
     that none are there yet."""
     caller = Caller()
     try:
-        door = Door(board.node, caller, drop_text=door_sys(name=name), files=questions(),
+        door = Door(board.node, caller, drop_text=door_sys(name=name), files=questions(THREE),
                     faketime=QUICK)
         door_cleanup.append(door)
         caller.reply(MENU, "1", timeout=20)
         caller.type("\r")
-        caller.wait_for("What colour is the sky", timeout=15)
-        caller.reply(QUESTION, "b\r" if right >= 1 else "a\r")
-        caller.wait_for("How many legs", timeout=15)
-        caller.reply(QUESTION, "c\r" if right >= 2 else "a\r")
+        for n, (question, key) in enumerate(
+                [("What colour is the sky", "b"), ("How many legs", "c"),
+                 ("Which is a prime", "d")]):
+            caller.wait_for(question, timeout=15)
+            caller.reply(QUESTION, (key if right > n else "a") + "\r")
         caller.wait_behind(MENU, timeout=20)
         caller.type("q\r")
         caller.reply(TOP_TEN, "n", timeout=20)
@@ -221,7 +226,7 @@ def around(boards):
 
 def test_three_boards_show_the_same_standings(league, door_cleanup):
     a, b, hub = league["A"], league["B"], league["H"]
-    play(a, "Jane Doe", 2, door_cleanup)
+    play(a, "Jane Doe", 3, door_cleanup)
     play(b, "Bob Smith", 1, door_cleanup)
     play(hub, "Hal Hub", 2, door_cleanup)
     play(a, "Ann Other", 0, door_cleanup)
@@ -249,11 +254,11 @@ def test_three_boards_show_the_same_standings(league, door_cleanup):
         assert lines[:1] + lines[2:] == standings[0][:1] + standings[0][2:]
     rows = standings[0]
     assert "Season March 2026" in rows[1]
-    expected = [("Jane Doe", "Alpha BBS", 20), ("Hal Hub", "Hub BBS", 20),
+    expected = [("Jane Doe", "Alpha BBS", 30), ("Hal Hub", "Hub BBS", 20),
                 ("Bob Smith", "Beta BBS", 10), ("Ann Other", "Alpha BBS", 0)]
     for n, (name, board, points) in enumerate(expected, 1):
         assert re.match(rf"\s+{n}\. {name}\s+{board}\s+{points}  03-14-2026$", rows[2 + n]), rows[2 + n]
-    assert re.match(r"\s+1\. Alpha BBS \(A\)\s+2 players\s+20$", rows[14])
+    assert re.match(r"\s+1\. Alpha BBS \(A\)\s+2 players\s+30$", rows[14])
     assert re.match(r"\s+2\. Hub BBS \(H\)\s+1 player\s+20$", rows[15])
     assert re.match(r"\s+3\. Beta BBS \(B\)\s+1 player\s+10$", rows[16])
     assert "Last packet sent: number 1 with 2 score(s)" in a.league("status").stdout
@@ -541,3 +546,24 @@ def test_a_league_fault_is_logged_and_the_call_goes_on(tmp_path, door_cleanup, f
     assert "LEAGUE: " in err and expected in err, err
     assert (node / "VANTREL.ERR").read_text().count("\n") >= 1
     assert not (node / "LEAGUE.JNL").exists()
+
+
+def test_two_tosses_at_once_apply_each_packet_once(league):
+    a, hub = league["A"], league["H"]
+    for round_ in range(10):
+        a.journal([(10 * ((n + round_) % 60), f"Player {n}") for n in range(1, 201)],
+                  first=200 * round_ + 1)
+        a.league("send")
+    a.poll(hub, timeout=60)
+    assert len(hub.packets()) == 10
+    env = dict(os.environ, LD_PRELOAD=FAKETIME_LIB, FAKETIME=LEAGUE_DAY, FAKETIME_NO_CACHE="1")
+    tosses = [subprocess.Popen([QUILLORY, "--league", "toss"], cwd=hub.node, env=env,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+              for _ in range(2)]
+    results = [t.communicate(timeout=60) for t in tosses]
+    assert [t.returncode for t in tosses] == [0, 0], results
+    assert not any("bad packet" in err for _, err in results)
+    tossed = sorted(int(re.search(r"Tossed (\d+) packet", out).group(1)) for out, _ in results)
+    assert tossed == [0, 10]
+    assert hub.packets() == [] and hub.bad() == []
+    assert "applied A 10 " in hub.table()
