@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "kit/platform/colors.h"
+
 namespace vantrel {
 namespace {
 
@@ -101,12 +103,12 @@ std::vector<std::string> LeagueBulletinLines(const std::string& doorTitle,
 }
 
 int LeagueBulletinColour(size_t index) {
-  if (index == 0) return 15;
-  if (index == 1 || index == 20) return 10;
-  if (index == 2 || index == 13 || index == 19) return 14;
-  if (index == 3) return 12;
-  if (index < 13) return 11;
-  return 13;
+  if (index == 0) return kWhite;
+  if (index == 1 || index == 20) return kLightGreen;
+  if (index == 2 || index == 13 || index == 19) return kYellow;
+  if (index == 3) return kLightRed;
+  if (index < 13) return kLightCyan;
+  return kLightMagenta;
 }
 
 std::string PlainLeagueBulletin(const std::vector<std::string>& lines) {

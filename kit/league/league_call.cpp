@@ -63,7 +63,8 @@ void LeagueStandingsScreen(Kit& kit) {
   if (err) {
     if (err != ENOENT) Fault(kit, AbsolutePath(path) + ": " + FileErrorText(err));
     NewLines(kit, 2);
-    PrintAt(kit, "The league's standings are not here yet.", 14, 0, 0, 0, 0, 0, 1, 1);
+    PrintAt(kit, "The league's standings are not here yet.",
+            {.fg = kYellow, .newLine = true, .centre = true});
     PressEnter(kit);
     return;
   }
@@ -71,7 +72,7 @@ void LeagueStandingsScreen(Kit& kit) {
   // Each line as it stands: names from other boards are not markup.
   for (size_t i = 0; i < lines.size() && i < kLeagueBulletinLines; ++i) {
     kit.display.rawNext = true;
-    PrintAt(kit, lines[i], LeagueBulletinColour(i), 0, 0, 0, 0, 0, 1, 0);
+    PrintAt(kit, lines[i], {.fg = LeagueBulletinColour(i), .newLine = true});
   }
   PressEnter(kit);
 }
