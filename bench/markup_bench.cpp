@@ -12,7 +12,7 @@ namespace {
 
 void Convert(benchmark::State& state, const std::string& text) {
   vantrel::CallState call;
-  call.colorGraphics = -1;
+  call.colorGraphics = true;
   for (auto _ : state) {
     vantrel::ConvertedText out = vantrel::ConvertMarkup(call, text, 15, 0, 0, false);
     benchmark::DoNotOptimize(out);

@@ -42,7 +42,7 @@ bool HaveSysopTerminal(const System& system) {
 // a DOOR32.SYS hands over, else the serial device of the port; none before
 // the drop file is read, unless VANTREL_LINE names it.
 LineChoice PlannedLine(const System& system, const CallState* call) {
-  if (call && call->localMode == 1) return {};
+  if (call && call->localMode) return {};
   std::string setting = system.Env("VANTREL_LINE");
   if (setting.find_first_not_of(" \t") == std::string::npos) {
     if (!call || call->dropFilePath.empty()) return {};

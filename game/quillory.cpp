@@ -22,7 +22,7 @@ std::string UpperResult(const Kit& kit) {
 // is offered the switch.
 void RequireColor(Game& game) {
   Kit& kit = game.kit;
-  if (kit.call.ansiDetected != -1) {
+  if (!kit.call.ansiDetected) {
     ClearScreen(kit, 0);
     PrintAt(kit, "This Door requires ANSI.SYS compatibility!",
             {.row = 1, .col = 1, .newLine = true});
@@ -30,14 +30,14 @@ void RequireColor(Game& game) {
     DoorExit(kit, FarewellMode::kShow);
   }
   game.savedColor = kit.call.colorGraphics;
-  if (kit.call.colorGraphics == -1) return;
+  if (kit.call.colorGraphics) return;
   PrintAt(kit, "You will need to be in Color Mode to play this game.",
           {.beep = true, .row = 10, .col = 1, .newLine = true, .centre = true});
   PrintAt(kit, "Type Y to switch to Color or N to return to BBS [Y/n] > ",
           {.row = 12, .col = 1, .centre = true});
   GetInput(kit, {.maxLen = 1, .timeoutSeconds = 160});
   if (UpperResult(kit) == "N") DoorExit(kit, FarewellMode::kShow);
-  kit.call.colorGraphics = -1;
+  kit.call.colorGraphics = true;
 }
 
 }  // namespace

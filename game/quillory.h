@@ -19,7 +19,7 @@ struct Game {
   explicit Game(vantrel::Kit& k) : kit(k) {}
   vantrel::Kit& kit;
   int32_t score = 0;
-  int savedColor = 0;  // the caller's colour setting before the game forced colour on
+  bool savedColor = false;  // the caller's colour setting before the game forced colour on
 };
 
 // Names the game in the call record: title, short name and version, which

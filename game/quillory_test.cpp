@@ -179,9 +179,9 @@ TEST_F(GameTest, TheMenuTakesChoicesInEitherCaseAndShowsItselfAgainOtherwise) {
 }
 
 TEST_F(GameTest, QuitRightAwayEntersAScoreOfZeroAndRestoresTheColorSetting) {
-  game.savedColor = 0;  // the caller had colour off and the game turned it on
+  game.savedColor = false;  // the caller had colour off and the game turned it on
   Menu("Q\rn");
-  EXPECT_EQ(kit.call.colorGraphics, 0);
+  EXPECT_FALSE(kit.call.colorGraphics);
   EXPECT_TRUE(dir.Has("QUILLOR.BUL"));
 }
 
@@ -214,7 +214,7 @@ TEST_F(CallTest, ACallerWithColorGoesStraightToTheMenu) {
   Call("GR", true, "q\rn");
   EXPECT_EQ(Sent().find("Color Mode"), std::string::npos);
   EXPECT_EQ(Count(Sent(), "<MENU.DAT>"), 1);
-  EXPECT_EQ(kit.call.colorGraphics, -1);
+  EXPECT_TRUE(kit.call.colorGraphics);
 }
 
 TEST_F(CallTest, TheColorQuestion) {
@@ -252,7 +252,7 @@ TEST_F(CallTest, TheColorQuestion) {
               std::string::npos);
     EXPECT_EQ(sent.find("<MENU.DAT>") != std::string::npos, k.menu);
     EXPECT_EQ(sent.find("Thank you for using") != std::string::npos, !k.menu);
-    EXPECT_EQ(g.kit.call.colorGraphics, 0);  // the caller's own setting goes back to the BBS
+    EXPECT_FALSE(g.kit.call.colorGraphics);  // the caller's own setting goes back to the BBS
   }
 }
 

@@ -16,14 +16,14 @@ const char* const kBackground[8] = {"40m", "44m", "42m", "46m", "41m", "45m", "4
 }  // namespace
 
 AnsiColorParts AnsiColor(const CallState& call, int fg, int bg) {
-  if (call.colorGraphics == 0) return {"\x1b[1;37;", "40m"};
+  if (!call.colorGraphics) return {"\x1b[1;37;", "40m"};
   const char* f = fg >= 0 && fg <= 15 ? kForeground[fg] : kForeground[15];
   const char* b = bg >= 1 && bg <= 7 ? kBackground[bg] : kBackground[0];
   return {std::string("\x1b") + f, b};
 }
 
 void AppendAnsiColorSeq(std::string& out, const CallState& call, int fg, int bg) {
-  if (call.colorGraphics == 0) {
+  if (!call.colorGraphics) {
     out += "\x1b[1;37;40m";
     return;
   }

@@ -11,7 +11,7 @@ struct CallState;
 
 // The foreground part (ESC plus "[i;3x;") and the background part ("4xm") of
 // the colour sequence for fg on bg; joined they are exactly 10 characters.
-// With colour mode off (colorGraphics 0) every pair gives white on black.
+// With colour mode off (colorGraphics false) every pair gives white on black.
 struct AnsiColorParts {
   std::string fg, bg;
   std::string Joined() const { return fg + bg; }

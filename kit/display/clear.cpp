@@ -21,8 +21,8 @@ void ClearScreen(Kit& kit, int background) {
     background = 0;
 
   std::string s = AnsiColorSeq(kit.call, 15, background) + "\x1b[2J";
-  if (kit.call.localMode == 0) ComSendString(kit, kit.call.ansiDetected == -1 ? s : "\f");
-  if (kit.call.screenDisplay == -1) {
+  if (!kit.call.localMode) ComSendString(kit, kit.call.ansiDetected ? s : "\f");
+  if (kit.call.screenDisplay) {
     kit.io.screen.SetCursor(1, 1);
     kit.io.screen.Write(s);
     StatusLine(kit);
@@ -32,13 +32,13 @@ void ClearScreen(Kit& kit, int background) {
 void ClrEol(Kit& kit, int row, int col, int background) {
   if (row < 1 || row > 23 || col < 1 || col > 80) return;
   std::string s = AnsiColorSeq(kit.call, 15, background) + "\x1b[0K";
-  if (kit.call.screenDisplay == -1) {
+  if (kit.call.screenDisplay) {
     // On DOS the line end written after this never scrolled the text area;
     // here the console honours the window, so no line end is written.
     kit.io.screen.SetCursor(row, col);
     kit.io.screen.Write(s);
   }
-  if (kit.call.localMode == 0) {
+  if (!kit.call.localMode) {
     PrintAt(kit, "", {.fg = kBlack, .row = row, .col = col});
     ComSendString(kit, s);
   }

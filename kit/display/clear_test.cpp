@@ -25,7 +25,7 @@ TEST(ClearScreenTest, RedrawsTheStatusRowsLocallyOnly) {
   EXPECT_EQ(f.screen.CursorRow(), 1);
   EXPECT_EQ(f.screen.CursorCol(), 1);
 
-  f.kit.call.screenDisplay = 0;  // display off: the caller's screen only
+  f.kit.call.screenDisplay = false;  // display off: the caller's screen only
   f.screen.PutCell(5, 1, 'x', 7);
   ClearScreen(f.kit, 0);
   EXPECT_EQ(f.screen.At(5, 1).ch, 'x');
@@ -34,7 +34,7 @@ TEST(ClearScreenTest, RedrawsTheStatusRowsLocallyOnly) {
 TEST(ClrEolTest, TheEraseGoesOutWithoutAnsiToo) {
   FakeKit f;
   StartedNow(f);
-  f.kit.call.ansiDetected = 0;
+  f.kit.call.ansiDetected = false;
   ClrEol(f.kit, 19, 35, 0);
   EXPECT_EQ(f.line.Sent(), E + "[1;37;40m" + E + "[0K");
   ClrEol(f.kit, 23, 80, 0);

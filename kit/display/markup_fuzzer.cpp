@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t flags = data[1];
   std::string_view text(reinterpret_cast<const char*>(data + 2), size - 2);
   CallState call;
-  call.ansiDetected = flags & 1 ? -1 : 0;
-  call.colorGraphics = flags & 2 ? -1 : 0;
+  call.ansiDetected = flags & 1;
+  call.colorGraphics = flags & 2;
   ConvertedText out = ConvertMarkup(call, text, fg, bg, flags & 4 ? 1 : 0, flags & 8);
   fuzzing::Require(out.plain.size() <= text.size(), "the plain form is no longer than the text");
   std::string stripped(text);

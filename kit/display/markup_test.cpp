@@ -17,7 +17,7 @@ std::string Seq(const char* body) {
 
 CallState Color(bool on) {
   CallState c;
-  c.colorGraphics = on ? -1 : 0;
+  c.colorGraphics = on;
   return c;
 }
 

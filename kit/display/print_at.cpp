@@ -20,10 +20,10 @@ int Clamp(int v, int lo, int hi) {
 }
 
 bool LocalDisplayOn(const Kit& kit) {
-  return kit.call.screenDisplay == -1;
+  return kit.call.screenDisplay;
 }
 bool LocalCall(const Kit& kit) {
-  return kit.call.localMode != 0;
+  return kit.call.localMode;
 }
 
 // A row or column (1-80) in decimal at `at`; returns the end.
@@ -64,8 +64,8 @@ void PrintAt(Kit& kit, std::string_view textIn, const PrintOptions& o) {
   // hang-up's message) finds it empty and makes its own.
   std::string out = std::move(d.printBuffer);
   out.clear();
-  if (kit.call.ansiDetected == -1) {
-    const std::string& shown = kit.call.colorGraphics == -1 ? conv.colored : conv.plain;
+  if (kit.call.ansiDetected) {
+    const std::string& shown = kit.call.colorGraphics ? conv.colored : conv.plain;
     char position[8] = {'\x1b', '['};  // ESC [ row ; col f
     char* end = PutPosition(position + 2, d.curRow);
     *end++ = ';';

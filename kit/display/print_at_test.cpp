@@ -56,7 +56,7 @@ TEST_F(PrintAtTest, CentringAndClamping) {
 }
 
 TEST_F(PrintAtTest, WithoutAnsiThePlainFormAloneAndTheBell) {
-  kit.call.ansiDetected = 0;
+  kit.call.ansiDetected = false;
   PrintAt(kit, "Press *^Q^", {.beep = true, .row = 4, .col = 4});
   EXPECT_EQ(f.line.TakeSent(), "Press Q\a");
   EXPECT_EQ(f.screen.RowText(4).substr(3, 7), "Press Q");  // still placed locally
@@ -74,18 +74,18 @@ TEST_F(PrintAtTest, CaseArgumentAndTheBellOnTheLineOnly) {
 }
 
 TEST_F(PrintAtTest, ColorOffSendsThePlainForm) {
-  kit.call.colorGraphics = 0;
+  kit.call.colorGraphics = false;
   PrintAt(kit, "a ^b^", {.row = 1, .col = 1});
   EXPECT_EQ(f.line.TakeSent(), E + "[1;1fa b" + E + "[0m");
 }
 
 TEST_F(PrintAtTest, LocalCallSendsNothingDisplayOffDrawsNothing) {
-  kit.call.localMode = 1;
+  kit.call.localMode = true;
   PrintAt(kit, "local", {.beep = true, .row = 2, .col = 1});
   EXPECT_EQ(f.line.Sent(), "");
   EXPECT_EQ(f.screen.RowText(2).substr(0, 5), "local");
-  kit.call.localMode = 0;
-  kit.call.screenDisplay = 0;
+  kit.call.localMode = false;
+  kit.call.screenDisplay = false;
   PrintAt(kit, "remote", {.row = 3, .col = 1});
   EXPECT_NE(f.line.Sent(), "");
   EXPECT_EQ(f.screen.RowText(3).substr(0, 6), "      ");
@@ -126,7 +126,7 @@ TEST_F(PrintAtTest, ClearScreenReducesTheBackgroundAndHomes) {
     EXPECT_EQ(f.line.TakeSent(), E + k.sent + E + "[2J");
     EXPECT_EQ(kit.display.curRow, 1);
   }
-  kit.call.ansiDetected = 0;
+  kit.call.ansiDetected = false;
   ClearScreen(kit, 0);
   EXPECT_EQ(f.line.TakeSent(), "\f");
 }
@@ -142,7 +142,7 @@ TEST_F(PrintAtTest, ClrEolMovesTheTrackedCursorOnlyOnRemoteCalls) {
   EXPECT_EQ(kit.display.curCol, 8);
   EXPECT_NE(f.line.TakeSent().find(E + "[0K"), std::string::npos);
 
-  kit.call.localMode = 1;
+  kit.call.localMode = true;
   kit.display.curRow = 5;
   kit.display.curCol = 5;
   ClrEol(kit, 19, 1, 0);
@@ -150,7 +150,7 @@ TEST_F(PrintAtTest, ClrEolMovesTheTrackedCursorOnlyOnRemoteCalls) {
   EXPECT_EQ(kit.display.curCol, 5);
 
   for (auto [row, col] : {std::pair{24, 1}, {0, 1}, {5, 81}, {5, 0}}) {
-    kit.call.localMode = 0;
+    kit.call.localMode = false;
     ClrEol(kit, row, col, 0);
     EXPECT_EQ(f.line.TakeSent(), "");
   }

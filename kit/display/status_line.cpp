@@ -94,7 +94,7 @@ void Finish(Kit& kit) {
 
 void StatusLine(Kit& kit) {
   ComputeTimeLeft(kit);
-  if (kit.call.screenDisplay != -1) return;
+  if (!kit.call.screenDisplay) return;
   const CallState& c = kit.call;
   LocalScreen& s = kit.io.screen;
   s.SetWindow(1, 25);
@@ -103,7 +103,7 @@ void StatusLine(Kit& kit) {
   StatusWriter w(s);
   Blank(w);
   NodeNumber(w, c.nodeNumber);
-  w.Put("(" + c.connectBaud + (c.localMode == 0 && c.errorCorrected != 0 ? "E" : "") + ") ");
+  w.Put("(" + c.connectBaud + (!c.localMode && c.errorCorrected ? "E" : "") + ") ");
 
   std::string title = c.doorTitle + c.doorVersion;
   // The name is cut where the title, two columns after it, still ends before
@@ -127,7 +127,7 @@ void StatusLine(Kit& kit) {
   w.Put(c.logonTime);
 
   w.At(25, 1);
-  w.Put(c.ansiDetected == -1 ? "G" : "A");
+  w.Put(c.ansiDetected ? "G" : "A");
   w.At(25, 3);
   w.Put("(" + c.lastCallDate + ")  ");
   w.At(25, 15);
@@ -147,11 +147,11 @@ void StatusLine(Kit& kit) {
 void SysopHelpLine(Kit& kit) {
   if (kit.status.helpLineShown) {
     kit.status.helpLineShown = false;
-    if (kit.call.screenDisplay == -1) StatusLine(kit);
+    if (kit.call.screenDisplay) StatusLine(kit);
     return;
   }
   kit.status.helpLineShown = true;
-  if (kit.call.screenDisplay != -1) return;
+  if (!kit.call.screenDisplay) return;
   const CallState& c = kit.call;
   LocalScreen& s = kit.io.screen;
   s.SetWindow(1, 25);
@@ -170,11 +170,11 @@ void SysopHelpLine(Kit& kit) {
   w.At(25, 1);
   w.Put("  F3=Print[ ]  F4=Page[ ]  F5=Shell  F7=Alarm[ ]  F8=Dump  F9=Display  F10=Chat");
   w.At(25, 12);
-  w.Put(c.printerOn == -1 ? "Y" : "N");
+  w.Put(c.printerOn ? "Y" : "N");
   w.At(25, 24);
-  w.Put(c.pageBell == -1 ? "Y" : "N");
+  w.Put(c.pageBell ? "Y" : "N");
   w.At(25, 47);
-  w.Put(c.callerAlarm == -1 ? "Y" : "N");
+  w.Put(c.callerAlarm ? "Y" : "N");
   Finish(kit);
 }
 

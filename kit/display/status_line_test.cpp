@@ -28,8 +28,8 @@ class StatusLineTest : public ::testing::Test {
     CallState& c = kit.call;
     c.nodeNumber = 3;
     c.connectBaud = "LOCAL";
-    c.localMode = 1;
-    c.errorCorrected = 1;
+    c.localMode = true;
+    c.errorCorrected = true;
     c.userName = "SysOp";
     c.minutesLeftAtStart = 45;
     c.lastCallDate = "12-24-26";
@@ -76,12 +76,12 @@ TEST_F(StatusLineTest, NodeSpeedAndName) {
     const char* name;
     int node;
     std::string baud;
-    int localMode;
+    bool localMode;
     std::string start;
   } cases[] = {
-      {"node 12 with no blank", 12, "2400", 0, "12(2400E) SysOp "},
-      {"error correction on a remote call", 3, "38400", 0, "3 (38400E) SysOp "},
-      {"no E on a local call", 3, "LOCAL", 1, "3 (LOCAL) SysOp "},
+      {"node 12 with no blank", 12, "2400", false, "12(2400E) SysOp "},
+      {"error correction on a remote call", 3, "38400", false, "3 (38400E) SysOp "},
+      {"no E on a local call", 3, "LOCAL", true, "3 (LOCAL) SysOp "},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -173,17 +173,17 @@ TEST_F(StatusLineTest, ALongNameIsCutSoThatTheRowHoldsTheTitleAndTheTimes) {
     const char* what;
     Num node;
     const char* baud;
-    int localMode;
+    bool localMode;
     size_t nameLength;
     std::string title;
     size_t shown;  // characters of the name on the row
   } cases[] = {
       // "3 (LOCAL) " puts the name in column 11; the title ends in column 69.
-      {"45 characters fit", 3, "LOCAL", 1, 45, "QUILLORY", 45},
-      {"46 are cut to 45", 3, "LOCAL", 1, 46, "QUILLORY", 45},
-      {"200 are cut to 45", 3, "LOCAL", 1, 200, "QUILLORY", 45},
-      {"node 12 at 38400 E: one column less", 12, "38400", 0, 200, "QUILLORY", 44},
-      {"a title too long anyway leaves the name up to column 69", 3, "LOCAL", 1, 200,
+      {"45 characters fit", 3, "LOCAL", true, 45, "QUILLORY", 45},
+      {"46 are cut to 45", 3, "LOCAL", true, 46, "QUILLORY", 45},
+      {"200 are cut to 45", 3, "LOCAL", true, 200, "QUILLORY", 45},
+      {"node 12 at 38400 E: one column less", 12, "38400", false, 200, "QUILLORY", 44},
+      {"a title too long anyway leaves the name up to column 69", 3, "LOCAL", true, 200,
        std::string(66, 'T'), 59},
   };
   for (const Case& c : cases) {
@@ -207,7 +207,7 @@ TEST_F(StatusLineTest, ALongNameIsCutSoThatTheRowHoldsTheTitleAndTheTimes) {
 }
 
 TEST_F(StatusLineTest, DisplayOffRecomputesButDrawsNothing) {
-  kit.call.screenDisplay = 0;
+  kit.call.screenDisplay = false;
   f.clock.Advance(5 * 60);
   StatusLine(kit);
   EXPECT_EQ(kit.call.minutesLeft, 40);
@@ -245,8 +245,8 @@ TEST_F(StatusLineTest, KeyLegendInTwoWordingsEndingInColumn79) {
     EXPECT_EQ(f.screen.At(24, 1).attr, 0x4E);
     EXPECT_EQ(f.screen.At(24, 5).attr, 0x70);
   }
-  kit.call.printerOn = -1;
-  kit.call.callerAlarm = -1;
+  kit.call.printerOn = true;
+  kit.call.callerAlarm = true;
   kit.status.helpLineShown = false;
   SysopHelpLine(kit);
   EXPECT_EQ(Row25().substr(0, 48), "  F3=Print[Y]  F4=Page[N]  F5=Shell  F7=Alarm[Y]");

@@ -36,7 +36,7 @@ TEST(CallStateJson, NumbersAndTexts) {
   call.dropFilePath = "/BBS/DOOR.SYS";
   call.dropFileType = DropFileType::kDoorSys;
   call.nodeNumber = 32768;
-  call.ansiDetected = -1;
+  call.ansiDetected = true;
   call.door32BbsName = "Last";
   std::string json = CallStateJson(call);
   EXPECT_EQ(json.front(), '{');

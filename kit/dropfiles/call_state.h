@@ -2,14 +2,15 @@
 // The kit's single record of the call: caller, line, limits, switches, the
 // game's identity, and every drop-file value carried for the write-back.
 //
-// Flags from drop files are -1 for yes and 0 for no; localMode and the kit's
-// own switches are 1 and 0. Numbers read from drop files are kept wide
+// Every yes/no is a bool; each reader and writer converts it from and to its
+// file's own spelling (-1/" 0", Y/N, TRUE/FALSE). Numbers read from drop files are kept wide
 // (64-bit) so that a value beyond its classic field ("unlimited" 32768 in a
 // 16-bit field) is written back exactly as it was read; where the door itself
 // uses such a value it clamps it with Clamp16 or Clamp32.
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vantrel {
 
@@ -48,7 +49,7 @@ struct CallState {
   std::string sysopFirstName, sysopLastName, sysopName;
   std::string userName, firstName, lastName;
   std::string connectBaud, lockedBaud;
-  int localMode = 0;
+  bool localMode = false;
   Num comPort = 0;
   Num irqNumber = 0;
   Num nodeNumber = 0;
@@ -69,12 +70,12 @@ struct CallState {
   std::string lastCallDate;
   Num timesOn = 0;
   Num uploadCount = 0, downloadCount = 0;
-  int screenDisplay = 0;
-  int printerOn = 0, pageBell = 0, callerAlarm = 0;
+  bool screenDisplay = false;
+  bool printerOn = false, pageBell = false, callerAlarm = false;
   std::string sysopFlag;
-  int errorCorrected = 0;
-  int ansiDetected = 0;
-  int colorGraphics = 0;
+  bool errorCorrected = false;
+  bool ansiDetected = false;
+  bool colorGraphics = false;
   std::string doorTitle, doorShortName, doorVersion;
 
   // Carried fields, kept for the writers.
@@ -103,16 +104,15 @@ struct CallState {
   Num pageLength = 0, defaultColor = 0, maxDailyFiles = 0, timeCredits = 0, doorsOpened = 0,
       messagesLeft = 0, timeLimitMinutes = 0, usedTodayMinutes = 0;
   Num downloadBytesAllowed = 0, dailyDownloadLimitK = 0, dailyDownloadK = 0,
-      filesDownloadedToday = 0, uploadK = 0, downloadK = 0, logonSeconds = 0, sfdoorsLine16 = 0;
-  std::string callinfoLine10, callinfoLine11, callinfoLine18, callinfoLine24, callinfoLine27,
-      callinfoLine28, callinfoLine32, callinfoLine33, callinfoLine34, callinfoLine36;
-  Num callinfoLine16 = 0;
-  std::string dorinfoLine13;
-  std::string sfdoorsLine9, sfdoorsLine17, sfdoorsLine18, sfdoorsLine19, sfdoorsLine20,
-      sfdoorsLine22, sfdoorsLine23;
-  Num sfdoorsLine8 = 0, sfdoorsLine25 = 0;
-  std::string tribbsLine15;
+      filesDownloadedToday = 0, uploadK = 0, downloadK = 0, logonSeconds = 0;
   std::string pcboardDatPath, usersFilePath;
+
+  // The text drop file as its reader took it (line 1 first, stripped of
+  // blanks where the format strips them), kept from reading to writing: the
+  // writer starts from it, so the lines the kit does not interpret go back as
+  // the BBS wrote them. Only formats that are written back keep it; for
+  // USERINFO.DAT it is the DOOR.SYS beside it.
+  std::vector<std::string> dropLines;
 
   // Raw binary records of the PCBoard formats, kept from reading to writing.
   std::string pcboardSysRecord;  // 128 bytes

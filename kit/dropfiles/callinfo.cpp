@@ -30,9 +30,11 @@ const SpeedCode* CodeOfSpeed(const std::string& speed) {
   return nullptr;
 }
 
-// Lines that are a field as they stand. Lines 2, 5, 6, 11, 18, 28, 29 and
-// 31 to 36 are converted, or taken only when they hold text, in the reader
-// and the writer.
+// Lines that are a field as they stand. Lines 2, 5, 31 and 35 are converted,
+// or taken only when they hold text, in the reader and the writer; lines 10,
+// 11, 18, 24, 27, 28 and 32 to 34 and 36 are the BBS's own, which the writer
+// puts back as read (11, 18, 28 and 33 also tell the reader the logon time,
+// the last call, a local call and error correction).
 constexpr DropField kCallInfoFields[] = {
     TextField(1, &CallState::userName),
     TextField(3, &CallState::callerCity),
@@ -41,35 +43,25 @@ constexpr DropField kCallInfoFields[] = {
     TextField(7, &CallState::password),
     NumberField(8, &CallState::userRecord),
     NumberField(9, &CallState::minutesUsed),
-    TextField(10, &CallState::callinfoLine10),
-    TextField(11, &CallState::callinfoLine11),
     TextField(12, &CallState::conferencesJoined),
     NumberField(13, &CallState::filesDownloadedToday),
     NumberField(14, &CallState::dailyDownloadLimitK),
     NumberField(15, &CallState::dailyDownloadK),
-    NumberField(16, &CallState::callinfoLine16),
+    CarriedNumber(16),
     TextField(17, &CallState::homePhone),
-    TextField(18, &CallState::callinfoLine18),
     TextField(19, &CallState::expertMode),
     TextField(20, &CallState::defaultProtocol),
     TextField(21, &CallState::lastScanDate),
     NumberField(22, &CallState::timesOn),
     NumberField(23, &CallState::pageLength),
-    TextField(24, &CallState::callinfoLine24),
     NumberField(25, &CallState::uploadCount),
     NumberField(26, &CallState::downloadCount),
-    TextField(27, &CallState::callinfoLine27),
-    TextField(28, &CallState::callinfoLine28),
     TextField(29, &CallState::comPortText),
     TextField(30, &CallState::birthDate),
 };
 
-// Lines 31 to 36 (less 35): a line that is empty leaves its field as it was.
-constexpr std::pair<int, std::string CallState::*> kTextWhenPresent[] = {
-    {31, &CallState::lockedBaud},     {32, &CallState::callinfoLine32},
-    {33, &CallState::callinfoLine33}, {34, &CallState::callinfoLine34},
-    {36, &CallState::callinfoLine36},
-};
+// Line 31, the locked speed: an empty line leaves the field as it was.
+constexpr int kLockedBaudLine = 31;
 
 // The lines that decide the line and the caller: name, speed code, minutes left, the LOCAL line and
 // the port.
@@ -78,9 +70,9 @@ constexpr int kCallInfoDeciding[] = {1, 2, 5, 28, 29};
 }  // namespace
 
 MaybeFailure ReadCallInfo(CallState& call, const DropContext&) {
-  std::vector<std::string> lines;
+  const std::vector<std::string>& lines = call.dropLines;
   if (MaybeFailure failed = ReadDropFile(call.dropFilePath, kCallInfoLocation, kCallInfoLines, true,
-                                         kCallInfoFields, kCallInfoDeciding, call, &lines))
+                                         kCallInfoFields, kCallInfoDeciding, call, &call.dropLines))
     return failed;
 
   // Line 2 as read is kept in baudText; a text that is not one of the codes
@@ -90,17 +82,16 @@ MaybeFailure ReadCallInfo(CallState& call, const DropContext&) {
   if (const SpeedCode* s = CodeOfLine(call.baudText)) call.connectBaud = s->speed;
   if (MaybeFailure failed = Number(LineAt(lines, 5), &call.minutesLeftAtStart, kCallInfoLocation))
     return failed;
-  call.colorGraphics = call.graphicsText == "COLOR" ? -1 : 0;
-  call.logonTime = Trim(call.callinfoLine11.substr(0, 5));
+  call.colorGraphics = call.graphicsText == "COLOR";
+  call.logonTime = Trim(LineAt(lines, 11).substr(0, 5));
   call.logonMinute = MinuteFromHhMm(call.logonTime);
-  call.lastCallDate = call.callinfoLine18.substr(0, 8);
+  call.lastCallDate = LineAt(lines, 18).substr(0, 8);
   for (char& c : call.lastCallDate)
     if (c == '/') c = '-';
-  if (Upper(call.callinfoLine28) == "LOCAL") call.connectBaud = "LOCAL";
+  if (Upper(LineAt(lines, 28)) == "LOCAL") call.connectBaud = "LOCAL";
 
-  for (const auto& [line, field] : kTextWhenPresent)
-    if (!LineAt(lines, line).empty()) call.*field = LineAt(lines, line);
-  if (call.callinfoLine33.find("MNP") != std::string::npos) call.errorCorrected = -1;
+  if (!LineAt(lines, kLockedBaudLine).empty()) call.lockedBaud = LineAt(lines, kLockedBaudLine);
+  if (LineAt(lines, 33).find("MNP") != std::string::npos) call.errorCorrected = true;
   call.nodeNumber = 1;
   if (!LineAt(lines, 35).empty()) {
     if (MaybeFailure failed = Number(LineAt(lines, 35), &call.nodeNumber, kCallInfoLocation))
@@ -113,21 +104,19 @@ MaybeFailure ReadCallInfo(CallState& call, const DropContext&) {
   call.comPort = NamedSerialPort(call.comPortText);
   if (call.comPort == 0) call.connectBaud = "LOCAL";
 
-  call.screenDisplay = -1;
+  call.screenDisplay = true;
   return std::nullopt;
 }
 
 MaybeFailure WriteCallInfo(const CallState& call, const DropContext&) {
-  std::vector<std::string> out;
-  WriteFields(call, kCallInfoFields, &out);
-  out.resize(kCallInfoLines);
+  std::vector<std::string> out = LinesToWrite(call, kCallInfoFields, kCallInfoLines);
   // The speed goes back as its code when the BBS wrote a code; a line that
   // held no code goes back as it was read, so the BBS finds what it wrote.
   out[2 - 1] = call.baudText;
   if (CodeOfLine(call.baudText))
     if (const SpeedCode* s = CodeOfSpeed(call.connectBaud)) out[2 - 1] = s->code;
   out[5 - 1] = NumText(call.minutesLeft);
-  for (const auto& [line, field] : kTextWhenPresent) out[line - 1] = call.*field;
+  out[kLockedBaudLine - 1] = call.lockedBaud;
   out[35 - 1] = NumText(call.nodeNumber);
   return WriteDropLines(call.dropFilePath, out);
 }

@@ -29,7 +29,7 @@ TEST(CallInfo, ReadsFields) {
   EXPECT_EQ(c.connectBaud, "9600");
   EXPECT_EQ(c.securityLevel, 110);
   EXPECT_EQ(c.minutesLeftAtStart, 60);
-  EXPECT_EQ(c.colorGraphics, -1);
+  EXPECT_TRUE(c.colorGraphics);
   EXPECT_EQ(c.minutesUsed, 12);
   EXPECT_EQ(c.logonTime, "13:53");
   EXPECT_EQ(c.logonMinute, 13 * 60 + 53);
@@ -37,9 +37,9 @@ TEST(CallInfo, ReadsFields) {
   EXPECT_EQ(c.timesOn, 42);
   EXPECT_EQ(c.comPort, 1);
   EXPECT_EQ(c.lockedBaud, "38400");
-  EXPECT_EQ(c.errorCorrected, -1);
+  EXPECT_TRUE(c.errorCorrected);
   EXPECT_EQ(c.nodeNumber, 3);
-  EXPECT_EQ(c.screenDisplay, -1);
+  EXPECT_TRUE(c.screenDisplay);
 }
 
 TEST(CallInfo, SpeedAndLine) {
@@ -88,10 +88,10 @@ TEST(CallInfo, Conversions) {
   } kCases[] = {
       {"graphics other than COLOR give no colour",
        {{6, "color"}},
-       [](const CallState& c) { EXPECT_EQ(c.colorGraphics, 0); }},
+       [](const CallState& c) { EXPECT_FALSE(c.colorGraphics); }},
       {"no MNP, no error correction",
        {{33, "V.32"}},
-       [](const CallState& c) { EXPECT_EQ(c.errorCorrected, 0); }},
+       [](const CallState& c) { EXPECT_FALSE(c.errorCorrected); }},
       {"node line empty", {{35, ""}}, [](const CallState& c) { EXPECT_EQ(c.nodeNumber, 1); }},
       {"node 0", {{35, "0"}}, [](const CallState& c) { EXPECT_EQ(c.nodeNumber, 1); }},
       {"node below 0", {{35, "-4"}}, [](const CallState& c) { EXPECT_EQ(c.nodeNumber, 1); }},

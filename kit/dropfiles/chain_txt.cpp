@@ -39,7 +39,7 @@ MaybeFailure ReadChainTxt(CallState& call, const DropContext& ctx) {
                                          kChainTxtFields, kChainTxtDeciding, call, &lines))
     return failed;
 
-  call.colorGraphics = LineAt(lines, 14).find('1') != std::string::npos ? -1 : 0;
+  call.colorGraphics = LineAt(lines, 14).find('1') != std::string::npos;
   Num secondsLeft = 0;
   if (MaybeFailure failed = Number(LineAt(lines, 16), &secondsLeft, kChainTxtLocation))
     return failed;
@@ -57,7 +57,7 @@ MaybeFailure ReadChainTxt(CallState& call, const DropContext& ctx) {
   else
     SetLogonFromSeconds(call, call.logonSeconds);
 
-  call.screenDisplay = -1;
+  call.screenDisplay = true;
   call.nodeNumber = 1;
   return std::nullopt;
 }

@@ -53,7 +53,7 @@ TEST(ChainTxt, ReadsFields) {
   EXPECT_EQ(c.userName, "JOHN DOE");
   EXPECT_EQ(c.lastCallDate, "03/14/93");
   EXPECT_EQ(c.securityLevel, 110);
-  EXPECT_EQ(c.colorGraphics, -1);
+  EXPECT_TRUE(c.colorGraphics);
   EXPECT_EQ(c.minutesLeftAtStart, 60);
   EXPECT_EQ(c.connectBaud, "14400");
   EXPECT_EQ(c.comPort, 2);
@@ -61,7 +61,7 @@ TEST(ChainTxt, ReadsFields) {
   EXPECT_EQ(c.downloadCount, 12);
   EXPECT_EQ(c.logonTime, "13:53");
   EXPECT_EQ(c.logonMinute, 13 * 60 + 53);
-  EXPECT_EQ(c.screenDisplay, -1);
+  EXPECT_TRUE(c.screenDisplay);
   EXPECT_EQ(c.nodeNumber, 1);
 }
 
@@ -91,7 +91,7 @@ TEST(ChainTxt, Conversions) {
        [](const CallState& c) { EXPECT_EQ(c.connectBaud, "kb"); }},
       {"ANSI 0 gives no colour",
        {{14, "0"}},
-       [](const CallState& c) { EXPECT_EQ(c.colorGraphics, 0); }},
+       [](const CallState& c) { EXPECT_FALSE(c.colorGraphics); }},
       {"no logon time takes the current time",
        {{24, ""}},
        [](const CallState& c) {

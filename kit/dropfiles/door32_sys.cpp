@@ -49,10 +49,10 @@ MaybeFailure ReadDoor32Sys(CallState& call, const DropContext& ctx) {
   // all but plain ASCII understand ANSI colour.
   Num emulation = 0;
   if (MaybeFailure failed = Number(LineAt(lines, 10), &emulation, kDoor32Location)) return failed;
-  call.ansiDetected = call.colorGraphics = emulation >= 1 ? -1 : 0;
+  call.ansiDetected = call.colorGraphics = emulation >= 1;
   if (call.nodeNumber < 1) call.nodeNumber = 1;
 
-  call.screenDisplay = -1;
+  call.screenDisplay = true;
   call.timesOn = 1;
   call.lastCallDate = "01-01-80";
   SetLogonNow(call, ctx.now);

@@ -30,10 +30,10 @@ TEST(Door32Sys, ReadsFields) {
   EXPECT_EQ(c.callerAlias, "JD");
   EXPECT_EQ(c.securityLevel, 110);
   EXPECT_EQ(c.minutesLeftAtStart, 60);
-  EXPECT_EQ(c.ansiDetected, -1);
-  EXPECT_EQ(c.colorGraphics, -1);
+  EXPECT_TRUE(c.ansiDetected);
+  EXPECT_TRUE(c.colorGraphics);
   EXPECT_EQ(c.nodeNumber, 3);
-  EXPECT_EQ(c.screenDisplay, -1);
+  EXPECT_TRUE(c.screenDisplay);
   EXPECT_EQ(c.timesOn, 1);
   EXPECT_EQ(c.lastCallDate, "01-01-80");
   EXPECT_EQ(c.logonTime, "14:05");
@@ -44,16 +44,16 @@ TEST(Door32Sys, LineAndEmulation) {
     const char* name;
     std::map<int, std::string> edits;
     const char* baud;
-    int ansi;
+    bool ansi;
     Num node;
   } kCases[] = {
-      {"comm type 0 is local", {{1, "0"}}, "LOCAL", -1, 3},
-      {"serial keeps the speed", {{1, "1"}}, "38400", -1, 3},
-      {"ASCII gives neither ANSI nor colour", {{10, "0"}}, "38400", 0, 3},
-      {"RIP", {{10, "3"}}, "38400", -1, 3},
-      {"max graphics", {{10, "4"}}, "38400", -1, 3},
-      {"node 0 is node 1", {{11, "0"}}, "38400", -1, 1},
-      {"no node line is node 1", {{11, ""}}, "38400", -1, 1},
+      {"comm type 0 is local", {{1, "0"}}, "LOCAL", true, 3},
+      {"serial keeps the speed", {{1, "1"}}, "38400", true, 3},
+      {"ASCII gives neither ANSI nor colour", {{10, "0"}}, "38400", false, 3},
+      {"RIP", {{10, "3"}}, "38400", true, 3},
+      {"max graphics", {{10, "4"}}, "38400", true, 3},
+      {"node 0 is node 1", {{11, "0"}}, "38400", true, 1},
+      {"no node line is node 1", {{11, ""}}, "38400", true, 1},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -131,7 +131,7 @@ TEST(Door32Sys, ShortFile) {
   EXPECT_EQ(c.door32Handle, 5);
   EXPECT_EQ(c.minutesLeftAtStart, 60);
   EXPECT_EQ(c.nodeNumber, 1);
-  EXPECT_EQ(c.ansiDetected, 0);
+  EXPECT_FALSE(c.ansiDetected);
   // Without the caller's name and time: damaged.
   MaybeFailure failed = ReadLines(kFormat, {"2", "7"}, &c);
   ASSERT_TRUE(failed);

@@ -1,7 +1,5 @@
 #include "kit/dropfiles/door_sys.h"
 
-#include <utility>
-
 #include "kit/dropfiles/com_port_text.h"
 #include "kit/dropfiles/drop_fields.h"
 
@@ -13,13 +11,18 @@ constexpr int kUserInfoLocation = 75;
 constexpr int kDoorSysLines = 52;
 constexpr int kUserInfoLines = 19;
 
-// DOOR.SYS lines that are a field as they stand; lines 3, 6 to 9, 17, 19 and
-// 38 are converted in the reader and the writer, and line 18 in the writer.
+// DOOR.SYS lines that are a field as they stand or a switch, on when the
+// line is exactly "Y"; lines 3, 17 and 19 are converted in the reader and the
+// writer, and line 18 in the writer.
 constexpr DropField kDoorSysFields[] = {
     TextField(1, &CallState::comPortText),
     TextField(2, &CallState::baudText),
     NumberField(4, &CallState::nodeNumber),
     TextField(5, &CallState::lockedBaud),
+    FlagField(6, &CallState::screenDisplay, kYesNo),
+    FlagField(7, &CallState::printerOn, kYesNo),
+    FlagField(8, &CallState::pageBell, kYesNo),
+    FlagField(9, &CallState::callerAlarm, kYesNo),
     TextField(10, &CallState::userName),
     TextField(11, &CallState::callerCity),
     TextField(12, &CallState::homePhone),
@@ -46,6 +49,7 @@ constexpr DropField kDoorSysFields[] = {
     TextField(35, &CallState::doorSysopName),
     TextField(36, &CallState::callerAlias),
     TextField(37, &CallState::eventTime),
+    FlagField(38, &CallState::errorCorrected, kYesNo),
     TextField(39, &CallState::ngAnsiText),
     TextField(40, &CallState::recordLockingText),
     NumberField(41, &CallState::defaultColor),
@@ -62,14 +66,6 @@ constexpr DropField kDoorSysFields[] = {
     NumberField(52, &CallState::messagesLeft),
 };
 
-// Lines 6 to 9: the BBS's switches, on when the line is exactly "Y".
-constexpr std::pair<int, int CallState::*> kSwitchLines[] = {
-    {6, &CallState::screenDisplay},
-    {7, &CallState::printerOn},
-    {8, &CallState::pageBell},
-    {9, &CallState::callerAlarm},
-};
-
 // The lines that are written only while each one and those before it hold
 // text (the optional tail of the short DOOR.SYS some BBSes write).
 constexpr int kLastAlwaysWritten = 32;
@@ -82,9 +78,13 @@ constexpr int kDoorSysDeciding[] = {1, 2, 10, 19};
 constexpr int kUserInfoDeciding[] = {1, 2, 8};
 
 constexpr DropField kUserInfoFields[] = {
-    TextField(1, &CallState::userName),     TextField(2, &CallState::connectBaud),
-    TextField(4, &CallState::ngAnsiText),   NumberField(8, &CallState::minutesLeftAtStart),
-    TextField(15, &CallState::callerAlias), TextField(19, &CallState::lastScanDate),
+    TextField(1, &CallState::userName),
+    TextField(2, &CallState::connectBaud),
+    TextField(4, &CallState::ngAnsiText),
+    FlagField(5, &CallState::errorCorrected, kYesNo),
+    NumberField(8, &CallState::minutesLeftAtStart),
+    TextField(15, &CallState::callerAlias),
+    TextField(19, &CallState::lastScanDate),
 };
 
 // "03/14/88" as "03-14-88": characters 1-2, 4-5 and the last two, whatever
@@ -111,21 +111,19 @@ std::string SecondsLeftLine(const CallState& call) {
 }
 
 MaybeFailure ReadDoorSysAt(CallState& call, const DropContext& ctx, const std::string& path) {
-  std::vector<std::string> lines;
+  const std::vector<std::string>& lines = call.dropLines;
   if (MaybeFailure failed = ReadDropFile(path, kDoorSysLocation, kDoorSysLines, true,
-                                         kDoorSysFields, kDoorSysDeciding, call, &lines))
+                                         kDoorSysFields, kDoorSysDeciding, call, &call.dropLines))
     return failed;
 
   call.connectBaud = call.baudText;
   call.parityText = LineAt(lines, 3);
   if (MaybeFailure failed = Number(call.parityText, &call.dataBits, kDoorSysLocation))
     return failed;
-  for (const auto& [line, flag] : kSwitchLines) call.*flag = LineAt(lines, line) == "Y" ? -1 : 0;
   call.lastCallDate = DashedDate(LineAt(lines, 17));
   if (MaybeFailure failed = Number(LineAt(lines, 19), &call.minutesLeftAtStart, kDoorSysLocation))
     return failed;
-  call.colorGraphics = call.graphicsText == "GR" ? -1 : 0;
-  call.errorCorrected = LineAt(lines, 38) == "Y" ? 1 : 0;
+  call.colorGraphics = call.graphicsText == "GR";
   call.logonMinute = MinuteFromHhMm(call.logonTime);
 
   // "COM1:" to "COM4:" name a serial line, and so do "COM1" to "COM4"
@@ -133,7 +131,7 @@ MaybeFailure ReadDoorSysAt(CallState& call, const DropContext& ctx, const std::s
   // a call at the sysop's keyboard.
   call.comPort = NamedSerialPort(call.comPortText);
   if (call.comPort == 0) {
-    call.localMode = 1;
+    call.localMode = true;
     call.connectBaud = "LOCAL";
   }
   if (call.logonTime.empty()) SetLogonNow(call, ctx.now);
@@ -141,15 +139,12 @@ MaybeFailure ReadDoorSysAt(CallState& call, const DropContext& ctx, const std::s
 }
 
 MaybeFailure WriteDoorSysAt(const CallState& call, const std::string& path) {
-  std::vector<std::string> out;
-  WriteFields(call, kDoorSysFields, &out);
+  std::vector<std::string> out = LinesToWrite(call, kDoorSysFields, kDoorSysLines);
   out[3 - 1] = NumText(call.dataBits);
-  for (const auto& [line, flag] : kSwitchLines) out[line - 1] = FlagYN(call.*flag);
   out[17 - 1] = call.lastCallDate;
   out[18 - 1] = SecondsLeftLine(call);
   out[19 - 1] = NumText(call.minutesLeft);
   out[24 - 1] = TrimLeft(call.conferenceNumber);
-  out[38 - 1] = call.errorCorrected == 1 ? "Y" : "N";
 
   size_t count = kLastAlwaysWritten;
   while (count < kLastOptional && !out[count].empty()) ++count;
@@ -177,7 +172,6 @@ MaybeFailure ReadUserInfo(CallState& call, const DropContext&) {
   if (MaybeFailure failed = ReadDropFile(call.dropFilePath, kUserInfoLocation, kUserInfoLines, true,
                                          kUserInfoFields, kUserInfoDeciding, call, &lines))
     return failed;
-  call.errorCorrected = LineAt(lines, 5) == "Y" ? 1 : 0;
   call.logonTime = Trim(LineAt(lines, 6).substr(0, 5));
   call.logonMinute = MinuteFromHhMm(call.logonTime);
   return std::nullopt;

@@ -77,14 +77,14 @@ TEST(DoorSys, ReadsFields) {
   EXPECT_EQ(c.dataBits, 8);
   EXPECT_EQ(c.nodeNumber, 2);
   EXPECT_EQ(c.lockedBaud, "38400");
-  EXPECT_EQ(c.screenDisplay, -1);
-  EXPECT_EQ(c.printerOn, 0);
-  EXPECT_EQ(c.pageBell, -1);
+  EXPECT_TRUE(c.screenDisplay);
+  EXPECT_FALSE(c.printerOn);
+  EXPECT_TRUE(c.pageBell);
   EXPECT_EQ(c.userName, "JOHN DOE");
   EXPECT_EQ(c.securityLevel, 110);
   EXPECT_EQ(c.minutesLeftAtStart, 60);
-  EXPECT_EQ(c.colorGraphics, -1);
-  EXPECT_EQ(c.errorCorrected, 1);
+  EXPECT_TRUE(c.colorGraphics);
+  EXPECT_TRUE(c.errorCorrected);
   EXPECT_EQ(c.logonTime, "13:55");
   EXPECT_EQ(c.logonMinute, 13 * 60 + 55);
   EXPECT_EQ(c.messagesLeft, 4);
@@ -123,10 +123,10 @@ TEST(DoorSys, Conversions) {
        [](const CallState& c) { EXPECT_EQ(c.connectBaud, "LOCAL"); }},
       {"a lower-case y is no",
        {{6, "y"}},
-       [](const CallState& c) { EXPECT_EQ(c.screenDisplay, 0); }},
+       [](const CallState& c) { EXPECT_FALSE(c.screenDisplay); }},
       {"graphics other than GR give no colour",
        {{20, "gr"}},
-       [](const CallState& c) { EXPECT_EQ(c.colorGraphics, 0); }},
+       [](const CallState& c) { EXPECT_FALSE(c.colorGraphics); }},
       {"slashes in the last call date become dashes",
        {{17, "12/31/93"}},
        [](const CallState& c) { EXPECT_EQ(c.lastCallDate, "12-31-93"); }},
@@ -141,7 +141,7 @@ TEST(DoorSys, Conversions) {
        }},
       {"error correction is 1 for Y",
        {{38, "N"}},
-       [](const CallState& c) { EXPECT_EQ(c.errorCorrected, 0); }},
+       [](const CallState& c) { EXPECT_FALSE(c.errorCorrected); }},
       {"blanks around values are removed",
        {{2, "  2400  "}, {10, " JANE ROE "}},
        [](const CallState& c) {
@@ -189,7 +189,7 @@ TEST(DoorSys, WrittenBack) {
       WrittenLines(kFormat, Edited(kDoorSys, {{17, "12/31/93"}}), [](CallState& c) {
         AsStartUpWould(c);
         c.minutesLeft = 50;  // 10 minutes in the door
-        c.screenDisplay = 0;
+        c.screenDisplay = false;
       });
   ASSERT_EQ(out.size(), 52u);
   EXPECT_EQ(out[17 - 1], "12-31-93");
@@ -271,7 +271,7 @@ TEST_F(UserInfo, OverridesDoorSys) {
   EXPECT_EQ(call_.userName, "MARY MAJOR");
   EXPECT_EQ(call_.connectBaud, "LOCAL");
   EXPECT_EQ(call_.ngAnsiText, "Y");
-  EXPECT_EQ(call_.errorCorrected, 1);
+  EXPECT_TRUE(call_.errorCorrected);
   EXPECT_EQ(call_.logonTime, "09:30");
   EXPECT_EQ(call_.logonMinute, 9 * 60 + 30);
   EXPECT_EQ(call_.minutesLeftAtStart, 45);

@@ -9,8 +9,9 @@ namespace {
 constexpr int kDorInfoLocation = 40;
 constexpr int kDorInfoLines = 13;
 
-// Lines that are a field as they stand; lines 4, 10, 11, 12 and 13 are
-// converted in the reader and the writer.
+// Lines that are a field as they stand; lines 4, 10, 11 and 12 are
+// converted in the reader and the writer. Line 13 is the BBS's own, which
+// the writer puts back as read, and only when it holds text.
 constexpr DropField kDorInfoFields[] = {
     TextField(1, &CallState::systemName),       TextField(2, &CallState::dorinfoSysopFirst),
     TextField(3, &CallState::dorinfoSysopLast), TextField(4, &CallState::comPortText),
@@ -43,9 +44,8 @@ MaybeFailure DorInfoNode(const std::string& path, Num* node) {
 }
 
 MaybeFailure ReadDorInfo(CallState& call, const DropContext& ctx) {
-  std::vector<std::string> lines;
   if (MaybeFailure failed = ReadDropFile(call.dropFilePath, kDorInfoLocation, kDorInfoLines, true,
-                                         kDorInfoFields, kDorInfoDeciding, call, &lines))
+                                         kDorInfoFields, kDorInfoDeciding, call, &call.dropLines))
     return failed;
 
   // "2400 BAUD,N,8,1": the speed is the text before the first blank; a bare
@@ -55,12 +55,12 @@ MaybeFailure ReadDorInfo(CallState& call, const DropContext& ctx) {
 
   int port = ComPortDigit(call.comPortText, "");
   if (port == 0) {
-    call.localMode = 1;
+    call.localMode = true;
     call.comPort = 1;
     call.connectBaud = "LOCAL";
   } else if (port >= 1 && port <= 4) {
     call.comPort = port;
-    call.localMode = 0;
+    call.localMode = false;
   } else {
     call.comPort = 1;
   }
@@ -68,11 +68,10 @@ MaybeFailure ReadDorInfo(CallState& call, const DropContext& ctx) {
   // BBSes in alias mode leave the last name empty: no trailing blank, so
   // the caller is the same name in the top ten as under other drop files.
   call.userName = Trim(call.firstName + " " + call.lastName);
-  call.colorGraphics = call.graphicsText == "0" ? 0 : -1;
-  call.dorinfoLine13 = LineAt(lines, 13);
+  call.colorGraphics = call.graphicsText != "0";
   if (MaybeFailure failed = DorInfoNode(call.dropFilePath, &call.nodeNumber)) return failed;
 
-  call.screenDisplay = -1;
+  call.screenDisplay = true;
   call.lockedBaud = call.connectBaud;
   SetLogonNow(call, ctx.now);
   call.timesOn = 1;
@@ -81,13 +80,12 @@ MaybeFailure ReadDorInfo(CallState& call, const DropContext& ctx) {
 }
 
 MaybeFailure WriteDorInfo(const CallState& call, const DropContext&) {
-  std::vector<std::string> out;
-  WriteFields(call, kDorInfoFields, &out);
+  std::vector<std::string> out = LinesToWrite(call, kDorInfoFields, kDorInfoLines);
   out[1 - 1] = Trim(call.systemName);
-  if (call.localMode == 1) out[4 - 1] = "COM0";
+  if (call.localMode) out[4 - 1] = "COM0";
   out[11 - 1] = NumTextBlank(call.securityLevel);
   out[12 - 1] = NumTextBlank(call.minutesLeft);
-  if (!call.dorinfoLine13.empty()) out.push_back(call.dorinfoLine13);
+  if (out.back().empty()) out.pop_back();
   return WriteDropLines(call.dropFilePath, out);
 }
 

@@ -28,9 +28,9 @@ TEST(DorInfo, ReadsFields) {
   EXPECT_EQ(c.userName, "JOHN DOE");
   EXPECT_EQ(c.securityLevel, 110);
   EXPECT_EQ(c.minutesLeftAtStart, 45);
-  EXPECT_EQ(c.colorGraphics, -1);
+  EXPECT_TRUE(c.colorGraphics);
   EXPECT_EQ(c.nodeNumber, 1);
-  EXPECT_EQ(c.screenDisplay, -1);
+  EXPECT_TRUE(c.screenDisplay);
   EXPECT_EQ(c.timesOn, 1);
   EXPECT_EQ(c.lastCallDate, "01-01-80");
   EXPECT_EQ(c.logonTime, "14:05");
@@ -41,18 +41,18 @@ TEST(DorInfo, LineAndGraphics) {
     const char* name;
     std::map<int, std::string> edits;
     const char* baud;
-    int localMode;  // as the reader leaves it (start-up decides from connectBaud)
+    bool localMode;  // as the reader leaves it (start-up decides from connectBaud)
     Num port;
-    int color;
+    bool color;
   } kCases[] = {
-      {"COM0 is local", {{4, "COM0"}}, "LOCAL", 1, 1, -1},
-      {"COM4 is remote", {{4, "COM4"}}, "2400", 0, 4, -1},
-      {"a bare speed is not taken", {{5, "9600"}}, "", 0, 2, -1},
-      {"a bare speed on COM0 is local", {{4, "COM0"}, {5, "9600"}}, "LOCAL", 1, 1, -1},
-      {"an unknown port gives port 1", {{4, "COM7"}}, "2400", 0, 1, -1},
-      {"a port in lower case is unknown", {{4, "com0"}}, "2400", 0, 1, -1},
-      {"graphics 0 gives no colour", {{10, "0"}}, "2400", 0, 2, 0},
-      {"other graphics give colour", {{10, "x"}}, "2400", 0, 2, -1},
+      {"COM0 is local", {{4, "COM0"}}, "LOCAL", true, 1, true},
+      {"COM4 is remote", {{4, "COM4"}}, "2400", false, 4, true},
+      {"a bare speed is not taken", {{5, "9600"}}, "", false, 2, true},
+      {"a bare speed on COM0 is local", {{4, "COM0"}, {5, "9600"}}, "LOCAL", true, 1, true},
+      {"an unknown port gives port 1", {{4, "COM7"}}, "2400", false, 1, true},
+      {"a port in lower case is unknown", {{4, "com0"}}, "2400", false, 1, true},
+      {"graphics 0 gives no colour", {{10, "0"}}, "2400", false, 2, false},
+      {"other graphics give colour", {{10, "x"}}, "2400", false, 2, true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -144,7 +144,7 @@ TEST(DorInfo, WrittenBack) {
   // A local call writes COM0 whatever line 4 held.
   out = WrittenLines(kFormat, Edited(kDorInfo, {{5, "LOCAL"}}), [](CallState& c) {
     AsStartUpWould(c);
-    c.localMode = 1;
+    c.localMode = true;
   });
   EXPECT_EQ(out[4 - 1], "COM0");
   out = WrittenLines(kFormat, Edited(kDorInfo, {{4, "COM0"}}));

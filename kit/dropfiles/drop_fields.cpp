@@ -11,9 +11,17 @@ MaybeFailure ReadFields(const std::vector<std::string>& lines, std::span<const D
                         CallState& call, int location) {
   for (const DropField& f : fields) {
     const std::string& text = LineAt(lines, f.line);
-    if (f.text) call.*f.text = text;
-    if (f.number)
-      if (MaybeFailure failed = Number(text, &(call.*f.number), location)) return failed;
+    Num unused = 0;
+    switch (f.kind) {
+      case DropField::Kind::kText: call.*f.text = text; break;
+      case DropField::Kind::kNumber:
+        if (MaybeFailure failed = Number(text, &(call.*f.number), location)) return failed;
+        break;
+      case DropField::Kind::kFlag: call.*f.flag = FlagFromText(text, *f.spelling); break;
+      case DropField::Kind::kCarriedNumber:
+        if (MaybeFailure failed = Number(text, &unused, location)) return failed;
+        break;
+    }
   }
   return std::nullopt;
 }
@@ -47,15 +55,25 @@ MaybeFailure ReadDropFile(const std::string& path, int location, int count, bool
   return ReadFields(*lines, fields, call, location);
 }
 
-void WriteFields(const CallState& call, std::span<const DropField> fields,
-                 std::vector<std::string>* lines) {
+std::vector<std::string> LinesToWrite(const CallState& call, std::span<const DropField> fields,
+                                      int count) {
+  std::vector<std::string> lines = call.dropLines;
+  lines.resize(static_cast<size_t>(count));
   for (const DropField& f : fields) {
-    if (f.line < 1) continue;
-    if (lines->size() < static_cast<size_t>(f.line)) lines->resize(f.line);
-    std::string& out = (*lines)[f.line - 1];
-    if (f.text) out = call.*f.text;
-    if (f.number) out = NumText(call.*f.number);
+    if (f.line < 1 || f.line > count) continue;
+    std::string& out = lines[f.line - 1];
+    Num carried = 0;
+    switch (f.kind) {
+      case DropField::Kind::kText: out = call.*f.text; break;
+      case DropField::Kind::kNumber: out = NumText(call.*f.number); break;
+      case DropField::Kind::kFlag: out = FlagText(call.*f.flag, *f.spelling); break;
+      case DropField::Kind::kCarriedNumber:
+        ParseNumber(out, &carried);
+        out = NumText(carried);
+        break;
+    }
   }
+  return lines;
 }
 
 MaybeFailure WriteDropLines(const std::string& path, const std::vector<std::string>& lines) {

@@ -167,8 +167,13 @@ std::string NumTextBlank(Num v) {
   return v < 0 ? std::to_string(v) : " " + std::to_string(v);
 }
 
-std::string FlagYN(int flag) {
-  return flag == -1 ? "Y" : "N";
+bool FlagFromText(std::string_view text, const FlagSpelling& spelling) {
+  std::string seen = spelling.stripped ? Trim(text) : std::string(text);
+  return (spelling.anyCase ? Upper(seen) : seen) == spelling.yes;
+}
+
+const char* FlagText(bool flag, const FlagSpelling& spelling) {
+  return flag ? spelling.yes : spelling.no;
 }
 
 std::string DropWriter::Text() const {

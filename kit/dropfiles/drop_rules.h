@@ -1,6 +1,6 @@
 #pragma once
 // The rules every drop-file reader and writer shares: text lines, numbers,
-// times of day, flags, and writing a text file back whole.
+// times of day, the spellings of flags, and writing a text file back whole.
 
 #include <optional>
 #include <string>
@@ -78,8 +78,23 @@ void SetLogonNow(CallState& call, const WallTime& now);
 // before non-negative numbers when asked.
 std::string NumText(Num v);
 std::string NumTextBlank(Num v);
-// "Y" for -1, "N" otherwise.
-std::string FlagYN(int flag);
+// How a file spells a yes/no switch. A reader takes yes exactly when the
+// text, stripped of blanks first when `stripped` and upper-cased first when
+// `anyCase`, is `yes`; a writer puts back `yes` or `no`.
+struct FlagSpelling {
+  const char* yes;
+  const char* no;
+  bool stripped = false;
+  bool anyCase = false;
+};
+inline constexpr FlagSpelling kYesNo{"Y", "N"};
+// TRIBBS.SYS, whose lines are read as they stand.
+inline constexpr FlagSpelling kYesNoStripped{"Y", "N", true};
+inline constexpr FlagSpelling kTrueFalse{"TRUE", "FALSE", false, true};  // SFDOORS.DAT
+inline constexpr FlagSpelling kPcboardFlag{"-1", " 0"};                  // PCBoard's records
+
+bool FlagFromText(std::string_view text, const FlagSpelling& spelling);
+const char* FlagText(bool flag, const FlagSpelling& spelling);
 
 // Collects the lines of a text drop file and writes them, each ended by CR
 // LF, in place of the old file (a new file renamed over it). What it writes

@@ -88,7 +88,7 @@ inline DropContext TestContext() {
 // no minute has passed: localMode follows connectBaud, and the minutes left
 // are those the file gave.
 inline void AsStartUpWould(CallState& call) {
-  call.localMode = call.connectBaud == "LOCAL" ? 1 : 0;
+  call.localMode = call.connectBaud == "LOCAL";
   call.minutesLeft = call.minutesLeftAtStart;
 }
 

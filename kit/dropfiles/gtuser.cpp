@@ -69,7 +69,7 @@ MaybeFailure ReadGtUser(CallState& call, const DropContext& ctx) {
     call.connectBaud = speed;
   }
   if (speed.find("LOCAL") != std::string::npos) call.connectBaud = "LOCAL";
-  call.colorGraphics = field(5) == "ANSI" ? -1 : 0;
+  call.colorGraphics = field(5) == "ANSI";
   call.lastCallDate = field(6);
 
   Num firstLimit = 0, secondLimit = 0;
@@ -81,7 +81,7 @@ MaybeFailure ReadGtUser(CallState& call, const DropContext& ctx) {
   if (__builtin_sub_overflow(std::min(firstLimit, secondLimit), elapsed, &call.minutesLeftAtStart))
     return Failure{kErrOverflow, kGtUserLocation, Notice::kNone, "time limit out of range"};
 
-  call.screenDisplay = -1;
+  call.screenDisplay = true;
   return std::nullopt;
 }
 

@@ -36,12 +36,12 @@ TEST(GtUser, ReadsFields) {
   EXPECT_EQ(c.userName, "JOHN DOE");
   EXPECT_EQ(c.lockedBaud, "19200");
   EXPECT_EQ(c.connectBaud, "2400");
-  EXPECT_EQ(c.colorGraphics, -1);
+  EXPECT_TRUE(c.colorGraphics);
   EXPECT_EQ(c.lastCallDate, "01/01/94");
   EXPECT_EQ(c.logonTime, "13:55");
   EXPECT_EQ(c.logonMinute, 13 * 60 + 55);
   EXPECT_EQ(c.minutesLeftAtStart, 35);  // the smaller limit less 10 minutes since logon
-  EXPECT_EQ(c.screenDisplay, -1);
+  EXPECT_TRUE(c.screenDisplay);
   EXPECT_EQ(c.comPort, 3);
   EXPECT_EQ(c.nodeNumber, 4);
 }
@@ -80,7 +80,7 @@ TEST(GtUser, Fields) {
       {"local in lower case is a speed", "a JOHN DOE X local ANSI 01/01/94 60 45 13:55",
        [](const CallState& c) { EXPECT_EQ(c.connectBaud, "local"); }},
       {"graphics other than ANSI", "a JOHN DOE X 2400 ansi 01/01/94 60 45 13:55",
-       [](const CallState& c) { EXPECT_EQ(c.colorGraphics, 0); }},
+       [](const CallState& c) { EXPECT_FALSE(c.colorGraphics); }},
       {"a last name of ; is one blank, and no blank in the name",
        "a JOHN ; X 2400 ANSI 01/01/94 60 45 13:55",
        [](const CallState& c) {

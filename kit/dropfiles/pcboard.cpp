@@ -12,10 +12,10 @@ namespace {
 
 struct FlagField {
   size_t offset;
-  int CallState::*field;
+  bool CallState::*field;
 };
 
-// PCBoard's two-character flags: "-1" yes, " 0" no.
+// PCBoard's two-character flags (kPcboardFlag), written back.
 constexpr FlagField kFlags[] = {
     {0, &CallState::screenDisplay},
     {2, &CallState::printerOn},
@@ -77,12 +77,12 @@ MaybeFailure TakeConnectBaud(CallState& call) {
 // The PCBOARD.SYS fields both types read (offset 18 is taken before).
 void TakePcboardSysFields(CallState& call) {
   const std::string& rec = call.pcboardSysRecord;
-  for (const FlagField& f : kFlags) call.*f.field = FieldRaw(rec, f.offset, 2) == "-1" ? -1 : 0;
+  for (const FlagField& f : kFlags)
+    call.*f.field = FlagFromText(FieldRaw(rec, f.offset, 2), kPcboardFlag);
   call.sysopFlag = FieldTrimmed(rec, 8, 1);
-  call.errorCorrected = FieldRaw(rec, 9, 2) == "-1" ? 1 : 0;
-  bool color = FieldRaw(rec, 11, 1) == "Y";
-  call.graphicsText = color ? "Y" : "N";
-  call.colorGraphics = color ? -1 : 0;
+  call.errorCorrected = FlagFromText(FieldRaw(rec, 9, 2), kPcboardFlag);
+  call.colorGraphics = FieldRaw(rec, 11, 1) == "Y";
+  call.graphicsText = call.colorGraphics ? "Y" : "N";
   call.nodeChatFlag = FieldRaw(rec, 12, 1);
   call.userRecord = FieldInt16(rec, 23);
   call.firstName = FieldTrimmed(rec, 25, 15);
@@ -120,7 +120,8 @@ std::string LastCallDate(const std::string& userRecord) {
 
 // The PCBOARD.SYS fields both writers put back (type 1 also writes offset 80).
 void PutPcboardSysFields(const CallState& call, std::string& rec) {
-  for (const FlagField& f : kFlags) PutText(rec, f.offset, 2, call.*f.field == -1 ? "-1" : " 0");
+  for (const FlagField& f : kFlags)
+    PutText(rec, f.offset, 2, FlagText(call.*f.field, kPcboardFlag));
   PutInt16(rec, 109, call.minutesLeft);
   PutInt16(rec, 63, call.downloadBytesAllowed / 1024);
   PutInt16(rec, 54, call.minutesUsed);

@@ -100,14 +100,14 @@ std::string UsersSys() {
 
 // The PCBOARD.SYS fields both types take from PcboardSys().
 void ExpectBothTypesFields(const CallState& call) {
-  EXPECT_EQ(call.screenDisplay, -1);
-  EXPECT_EQ(call.printerOn, 0);
-  EXPECT_EQ(call.pageBell, -1);
-  EXPECT_EQ(call.callerAlarm, 0);
+  EXPECT_TRUE(call.screenDisplay);
+  EXPECT_FALSE(call.printerOn);
+  EXPECT_TRUE(call.pageBell);
+  EXPECT_FALSE(call.callerAlarm);
   EXPECT_EQ(call.sysopFlag, "N");
-  EXPECT_EQ(call.errorCorrected, 1);
+  EXPECT_TRUE(call.errorCorrected);
   EXPECT_EQ(call.graphicsText, "Y");
-  EXPECT_EQ(call.colorGraphics, -1);
+  EXPECT_TRUE(call.colorGraphics);
   EXPECT_EQ(call.nodeChatFlag, "C");
   EXPECT_EQ(call.connectBaud, "9600");
   EXPECT_EQ(call.userRecord, 2);
@@ -212,8 +212,8 @@ TEST_F(PcboardTest, Type1WriteChangesOnlyTheNamedBytes) {
   const std::string tail = "bytes after record 1";
   Write("PCBOARD.SYS", PcboardSys() + tail);
   ASSERT_FALSE(Type1());
-  call_.screenDisplay = 0;
-  call_.printerOn = -1;
+  call_.screenDisplay = false;
+  call_.printerOn = true;
   call_.sysopFlag = "X";
   call_.minutesLeft = 33;
   call_.minutesUsed = 19;
@@ -241,13 +241,13 @@ TEST_F(PcboardTest, FlagsAndGraphicsAreTakenExactly) {
     const char* name;
     const char* flag;
     const char* graphics;
-    int yes;
+    bool yes;
     const char* graphicsBack;
   } cases[] = {
-      {"minus one", "-1", "Y", -1, "Y"},
-      {"blank zero", " 0", "N", 0, "N"},
-      {"Y is not a PCBoard yes", "Y ", "7", 0, "N"},
-      {"one is not minus one", " 1", "y", 0, "N"},
+      {"minus one", "-1", "Y", true, "Y"},
+      {"blank zero", " 0", "N", false, "N"},
+      {"Y is not a PCBoard yes", "Y ", "7", false, "N"},
+      {"one is not minus one", " 1", "y", false, "N"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -261,11 +261,11 @@ TEST_F(PcboardTest, FlagsAndGraphicsAreTakenExactly) {
     EXPECT_EQ(call_.printerOn, c.yes);
     EXPECT_EQ(call_.pageBell, c.yes);
     EXPECT_EQ(call_.callerAlarm, c.yes);
-    EXPECT_EQ(call_.errorCorrected, c.yes == -1 ? 1 : 0);
-    EXPECT_EQ(call_.colorGraphics, std::string(c.graphicsBack) == "Y" ? -1 : 0);
+    EXPECT_EQ(call_.errorCorrected, c.yes);
+    EXPECT_EQ(call_.colorGraphics, std::string(c.graphicsBack) == "Y");
     ASSERT_FALSE(WritePcboardSys(call_, ctx_));
     std::string out = Read("PCBOARD.SYS");
-    std::string flagBack = c.yes == -1 ? "-1" : " 0";
+    std::string flagBack = c.yes ? "-1" : " 0";
     EXPECT_EQ(out.substr(0, 8), flagBack + flagBack + flagBack + flagBack);
     EXPECT_EQ(out.substr(9, 2), c.flag);  // errorCorrected is not written back
     EXPECT_EQ(out.substr(11, 1), c.graphicsBack);

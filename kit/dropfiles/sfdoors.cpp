@@ -8,31 +8,27 @@ namespace {
 constexpr int kSfDoorsLocation = 120;
 constexpr int kSfDoorsLines = 33;
 
-// Lines that are a field as they stand; lines 5, 7, 10, 21 and 33 are
-// converted in the reader and the writer.
+// Lines that are a field as they stand or a flag; lines 5, 7 and 10 are
+// converted in the reader and the writer. Lines 9, 17 to 20, 22, 23 and 33
+// are the BBS's own, which the writer puts back as read (line 33 only when
+// it holds text).
 constexpr DropField kSfDoorsFields[] = {
     NumberField(1, &CallState::userRecord),
     TextField(2, &CallState::userName),
     TextField(3, &CallState::password),
     TextField(4, &CallState::firstName),
     NumberField(6, &CallState::comPort),
-    NumberField(8, &CallState::sfdoorsLine8),
-    TextField(9, &CallState::sfdoorsLine9),
+    CarriedNumber(8),
     TextField(10, &CallState::ansiFlagText),
     NumberField(11, &CallState::securityLevel),
     NumberField(12, &CallState::uploadCount),
     NumberField(13, &CallState::downloadCount),
     NumberField(14, &CallState::timeLimitMinutes),
     NumberField(15, &CallState::logonSeconds),
-    NumberField(16, &CallState::sfdoorsLine16),
-    TextField(17, &CallState::sfdoorsLine17),
-    TextField(18, &CallState::sfdoorsLine18),
-    TextField(19, &CallState::sfdoorsLine19),
-    TextField(20, &CallState::sfdoorsLine20),
-    TextField(22, &CallState::sfdoorsLine22),
-    TextField(23, &CallState::sfdoorsLine23),
+    CarriedNumber(16),
+    FlagField(21, &CallState::errorCorrected, kTrueFalse),
     NumberField(24, &CallState::nodeNumber),
-    NumberField(25, &CallState::sfdoorsLine25),
+    CarriedNumber(25),
     NumberField(26, &CallState::filesDownloadedToday),
     NumberField(27, &CallState::dailyDownloadLimitK),
     NumberField(28, &CallState::dailyDownloadK),
@@ -62,14 +58,14 @@ std::string SfDoorsLogonText(Num seconds) {
 }
 
 MaybeFailure ReadSfDoors(CallState& call, const DropContext& ctx) {
-  call.screenDisplay = -1;
+  call.screenDisplay = true;
   std::string today = DateText(ctx.now);  // "mm-dd-yyyy"
   call.lastCallDate = today.substr(0, 6) + today.substr(today.size() - 2);
   SetLogonNow(call, ctx.now);
   call.timesOn = 1;
-  std::vector<std::string> lines;
+  const std::vector<std::string>& lines = call.dropLines;
   if (MaybeFailure failed = ReadDropFile(call.dropFilePath, kSfDoorsLocation, kSfDoorsLines, true,
-                                         kSfDoorsFields, kSfDoorsDeciding, call, &lines))
+                                         kSfDoorsFields, kSfDoorsDeciding, call, &call.dropLines))
     return failed;
 
   // Line 5: the speed, 0 (or no number) for a call at the sysop's keyboard.
@@ -78,25 +74,21 @@ MaybeFailure ReadSfDoors(CallState& call, const DropContext& ctx) {
   call.connectBaud = speed != 0 ? LineAt(lines, 5) : "LOCAL";
   if (MaybeFailure failed = Number(LineAt(lines, 7), &call.minutesLeftAtStart, kSfDoorsLocation))
     return failed;
-  if (Upper(call.ansiFlagText) == "TRUE") {
-    call.ansiDetected = -1;
-    call.colorGraphics = -1;
+  if (FlagFromText(call.ansiFlagText, kTrueFalse)) {
+    call.ansiDetected = true;
+    call.colorGraphics = true;
   }
   // The logon time is shown as the file gives it; logonMinute stays the
   // time the door started, as set above.
   call.logonTime = SfDoorsLogonText(call.logonSeconds);
-  if (Upper(LineAt(lines, 21)) == "TRUE") call.errorCorrected = 1;
-  if (!LineAt(lines, 33).empty()) call.dorinfoLine13 = LineAt(lines, 33);
   return std::nullopt;
 }
 
 MaybeFailure WriteSfDoors(const CallState& call, const DropContext&) {
-  std::vector<std::string> out;
-  WriteFields(call, kSfDoorsFields, &out);
+  std::vector<std::string> out = LinesToWrite(call, kSfDoorsFields, kSfDoorsLines);
   out[5 - 1] = call.connectBaud == "LOCAL" ? "0" : call.connectBaud;
   out[7 - 1] = NumText(call.minutesLeft);
-  out[21 - 1] = call.errorCorrected == 1 ? "TRUE" : "FALSE";
-  if (!call.dorinfoLine13.empty()) out.push_back(call.dorinfoLine13);
+  if (out.back().empty()) out.pop_back();
   return WriteDropLines(call.dropFilePath, out);
 }
 

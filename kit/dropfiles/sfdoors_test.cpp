@@ -29,13 +29,13 @@ TEST(SfDoors, ReadsFields) {
   EXPECT_EQ(c.connectBaud, "2400");
   EXPECT_EQ(c.comPort, 2);
   EXPECT_EQ(c.minutesLeftAtStart, 60);
-  EXPECT_EQ(c.ansiDetected, -1);
-  EXPECT_EQ(c.colorGraphics, -1);
+  EXPECT_TRUE(c.ansiDetected);
+  EXPECT_TRUE(c.colorGraphics);
   EXPECT_EQ(c.securityLevel, 110);
-  EXPECT_EQ(c.errorCorrected, 0);
+  EXPECT_FALSE(c.errorCorrected);
   EXPECT_EQ(c.nodeNumber, 3);
-  EXPECT_EQ(c.dorinfoLine13, "L33");
-  EXPECT_EQ(c.screenDisplay, -1);
+  EXPECT_EQ(c.dropLines.at(33 - 1), "L33");  // carried for the write-back
+  EXPECT_TRUE(c.screenDisplay);
   EXPECT_EQ(c.timesOn, 1);
   EXPECT_EQ(c.lastCallDate, "12-20-26");
   EXPECT_EQ(c.logonTime, "9:5");
@@ -68,15 +68,15 @@ TEST(SfDoors, Conversions) {
       {"true in any case turns on ANSI and colour",
        {{10, "tRuE"}},
        [](const CallState& c) {
-         EXPECT_EQ(c.ansiDetected, -1);
-         EXPECT_EQ(c.colorGraphics, -1);
+         EXPECT_TRUE(c.ansiDetected);
+         EXPECT_TRUE(c.colorGraphics);
        },
        {{10, "tRuE"}}},
       {"FALSE leaves ANSI and colour off",
        {{10, "FALSE"}},
        [](const CallState& c) {
-         EXPECT_EQ(c.ansiDetected, 0);
-         EXPECT_EQ(c.colorGraphics, 0);
+         EXPECT_FALSE(c.ansiDetected);
+         EXPECT_FALSE(c.colorGraphics);
        },
        {{10, "FALSE"}}},
       {"logon at 17:00",
@@ -85,11 +85,11 @@ TEST(SfDoors, Conversions) {
        {{15, "61200"}}},
       {"error correction in lower case",
        {{21, "true"}},
-       [](const CallState& c) { EXPECT_EQ(c.errorCorrected, 1); },
+       [](const CallState& c) { EXPECT_TRUE(c.errorCorrected); },
        {{21, "TRUE"}}},
       {"error correction neither true nor false",
        {{21, "maybe"}},
-       [](const CallState& c) { EXPECT_EQ(c.errorCorrected, 0); },
+       [](const CallState& c) { EXPECT_FALSE(c.errorCorrected); },
        {{21, "FALSE"}}},
   };
   for (const auto& c : kCases) {

@@ -25,17 +25,17 @@ TEST(TriBbs, ReadsFields) {
   EXPECT_EQ(c.userName, "JOHN DOE");
   EXPECT_EQ(c.firstName, "JOHN");
   EXPECT_EQ(c.securityLevel, 110);
-  EXPECT_EQ(c.ansiDetected, -1);
-  EXPECT_EQ(c.colorGraphics, 0);  // ANSI, but not colour
+  EXPECT_TRUE(c.ansiDetected);
+  EXPECT_FALSE(c.colorGraphics);  // ANSI, but not colour
   EXPECT_EQ(c.minutesLeftAtStart, 60);
   EXPECT_EQ(c.nodeNumber, 2);
   EXPECT_EQ(c.comPort, 1);
   EXPECT_EQ(c.connectBaud, "2400");
   EXPECT_EQ(c.lockedBaud, "38400");
-  EXPECT_EQ(c.errorCorrected, -1);
+  EXPECT_TRUE(c.errorCorrected);
   EXPECT_EQ(c.systemName, "THE BOARD");
   EXPECT_EQ(c.sysopName, "SAM SYSOP");
-  EXPECT_EQ(c.screenDisplay, -1);
+  EXPECT_TRUE(c.screenDisplay);
   EXPECT_EQ(c.timesOn, 1);
   EXPECT_EQ(c.lastCallDate, "01-01-80");
   EXPECT_EQ(c.logonTime, "14:05");
@@ -74,15 +74,15 @@ TEST(TriBbs, Conversions) {
       {"flags are stripped before they are compared",
        {{6, " Y "}, {16, "Y  "}},
        [](const CallState& c) {
-         EXPECT_EQ(c.ansiDetected, -1);
-         EXPECT_EQ(c.errorCorrected, -1);
+         EXPECT_TRUE(c.ansiDetected);
+         EXPECT_TRUE(c.errorCorrected);
        },
        {{6, "Y"}, {16, "Y"}}},
       {"a lower-case y is no",
        {{6, "y"}, {16, "y"}},
        [](const CallState& c) {
-         EXPECT_EQ(c.ansiDetected, 0);
-         EXPECT_EQ(c.errorCorrected, 0);
+         EXPECT_FALSE(c.ansiDetected);
+         EXPECT_FALSE(c.errorCorrected);
        },
        {{6, "N"}, {16, "N"}}},
       {"expert mode and sysop name are stripped",

@@ -97,7 +97,7 @@ InputLine::Step InputLine::Pass() {
     }
   }
 
-  bool local = kit_.call.localMode != 0;
+  bool local = kit_.call.localMode;
   if ((!local && kit_.io.line.CarrierLost()) || kit_.io.system.StopRequested()) CarrierLost(kit_);
 
   // The caller's byte first, then the sysop's key. Each is handled on its
@@ -156,11 +156,11 @@ InputLine::Step InputLine::Backspace() {
       --row;
       col = 80;
     }
-    if (kit_.call.screenDisplay == -1) {
+    if (kit_.call.screenDisplay) {
       kit_.io.screen.SetCursor(d.curRow, d.curCol);
       LocalBackspace(kit_);
     }
-    if (kit_.call.localMode == 0) ComSendString(kit_, "\b \b");
+    if (!kit_.call.localMode) ComSendString(kit_, "\b \b");
     text.pop_back();
     d.curRow = row;
     d.curCol = col;
@@ -255,21 +255,21 @@ void InputLine::Wait() {
   ms = std::min(ms, NextLimitMs(kit_, now) - now);
   if (ms < 1) ms = 1;
   const EscapeFilter& escapes = kit_.input.escapes;
-  if (kit_.call.localMode == 0 && escapes.Pending()) {
+  if (!kit_.call.localMode && escapes.Pending()) {
     // Wake when a begun escape sequence is to be given up.
     int64_t left = escapes.Deadline() - now;
     if (left < ms) ms = left < 0 ? 0 : left;
   }
   kit_.io.renderer.Present(kit_.io.screen);
   unsigned wake = kWakeOnKeyboard | kWakeOnHangup;
-  if (kit_.call.localMode == 0) wake |= kWakeOnLine;
+  if (!kit_.call.localMode) wake |= kWakeOnLine;
   kit_.io.clock.WaitFor(ms, wake);
 }
 
 }  // namespace
 
 void DiscardTypeAhead(Kit& kit) {
-  if (kit.call.localMode == 0) kit.io.line.Flush();
+  if (!kit.call.localMode) kit.io.line.Flush();
   kit.input.escapes.Reset();  // the rest of a begun sequence went with it
 }
 

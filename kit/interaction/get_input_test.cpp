@@ -267,7 +267,7 @@ TEST_F(GetInputTest, AHangUpEndsTheCall) {
 }
 
 TEST_F(GetInputTest, AStopRequestEndsEvenALocalCall) {
-  kit.call.localMode = 1;
+  kit.call.localMode = true;
   f.system.stop = true;
   ExpectDoorEnd(kit, [&] { Input(1, 160, 0, 1); });
   EXPECT_NE(f.screen.RowText(10).find("Carrier lost ..."), std::string::npos);

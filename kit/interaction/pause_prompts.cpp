@@ -24,7 +24,7 @@ void Pause(Kit& kit, const char* ansiText, const std::string& plainText) {
     col = d.curCol;
     ClrEol(kit, 23, 1, 0);
   }
-  bool ansi = kit.call.ansiDetected == -1;
+  bool ansi = kit.call.ansiDetected;
   if (ansi) {
     PrintAt(kit, ansiText, {.fg = kLightRed, .row = 23, .col = 1, .centre = true});
   } else {

@@ -73,7 +73,7 @@ TEST_F(PausePromptTest, ContinueOrExitLeavesTheKeyAsTyped) {
 }
 
 TEST_F(PausePromptTest, CallerWithoutAnsiGetsThePlainTextOnALineOfItsOwnThatStays) {
-  kit.call.ansiDetected = 0;
+  kit.call.ansiDetected = false;
   struct Case {
     void (*prompt)(Kit&);
     std::string text;

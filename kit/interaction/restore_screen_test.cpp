@@ -55,11 +55,11 @@ TEST_F(RestoreScreenTest, MarkupCharactersInSavedCellsComeBackInTheirOwnColumns)
   Put(saved, 5, 1, "here", 0x0F);
   struct Case {
     const char* name;
-    Num ansi, color;
+    bool ansi, color;
   } cases[] = {
-      {"ANSI in colour", -1, -1},
-      {"ANSI without colour", -1, 0},
-      {"no ANSI", 0, 0},
+      {"ANSI in colour", true, true},
+      {"ANSI without colour", true, false},
+      {"no ANSI", false, false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -69,7 +69,7 @@ TEST_F(RestoreScreenTest, MarkupCharactersInSavedCellsComeBackInTheirOwnColumns)
     g.kit.call.colorGraphics = k.color;
     RestoreScreen(g.kit, saved);
     std::string sent = g.line.Sent();
-    if (k.ansi != -1)
+    if (!k.ansi)
       sent = sent.substr(sent.find('\f') + 1);  // a plain terminal starts on a clear page
     LocalScreen caller = CallerScreen(sent);
     for (int row = 1; row <= 23; ++row) {
@@ -80,7 +80,7 @@ TEST_F(RestoreScreenTest, MarkupCharactersInSavedCellsComeBackInTheirOwnColumns)
       EXPECT_EQ(g.screen.RowText(row), want);
       EXPECT_EQ(caller.RowText(row), want);
     }
-    if (k.color == -1) {
+    if (k.color) {
       EXPECT_EQ(g.screen.At(3, 42).attr, 0x0C);
       EXPECT_EQ(caller.At(3, 42).attr, 0x0C);
     }

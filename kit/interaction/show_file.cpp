@@ -51,8 +51,8 @@ void ShowFile(Kit& kit, const std::string& fileName, int pauseAfter) {
     KitTrap(kit, FailureFromErrno(err, name, 0));
   // Shown up to its first Ctrl-Z, as DOS's TYPE shows a file.
   std::vector<std::string> lines = SplitLines(text, EndMark::kEndsDisplay);
-  bool local = kit.call.localMode != 0;
-  bool shown = kit.call.screenDisplay == -1;
+  bool local = kit.call.localMode;
+  bool shown = kit.call.screenDisplay;
   DisplayState& d = kit.display;
 
   if (std::any_of(lines.begin(), lines.end(), IsAnimated)) {

@@ -22,12 +22,8 @@ constexpr uint16_t Scan(unsigned char code) {
 }
 constexpr uint16_t kEsc = 27;
 
-void Flip(int& flag) {
-  flag = flag == -1 ? 0 : -1;
-}
-
-void FlipAndShowLegend(Kit& kit, int& flag) {
-  Flip(flag);
+void FlipAndShowLegend(Kit& kit, bool& flag) {
+  flag = !flag;
   kit.status.helpLineShown = false;
   SysopHelpLine(kit);
 }
@@ -37,12 +33,12 @@ void FlipAndShowLegend(Kit& kit, int& flag) {
 void ToggleSysopFlag(Kit& kit, const char* letter) {
   CallState& c = kit.call;
   if (IsPcboardCall(c)) c.sysopFlag = c.sysopFlag == letter ? " " : letter;
-  if (c.screenDisplay == -1) StatusLine(kit);
+  if (c.screenDisplay) StatusLine(kit);
 }
 
 void DisplayOff(Kit& kit) {
   LocalScreen& s = kit.io.screen;
-  kit.call.screenDisplay = 0;
+  kit.call.screenDisplay = false;
   s.SetWindow(1, 25);
   s.SetColor(kLightGray, kBlack);
   s.SetCursor(1, 1);
@@ -52,7 +48,7 @@ void DisplayOff(Kit& kit) {
 
 void DisplayOn(Kit& kit) {
   LocalScreen& s = kit.io.screen;
-  kit.call.screenDisplay = -1;
+  kit.call.screenDisplay = true;
   s.SetWindow(1, 25);
   s.SetCursor(24, 1);
   s.ShowCursor(true);
@@ -117,7 +113,7 @@ SysopOutcome SysopKey(Kit& kit, uint16_t keyCode) {
     case Scan(scan::kF5): SysopShell(kit); break;
     case Scan(scan::kF7): FlipAndShowLegend(kit, c.callerAlarm); break;
     case Scan(scan::kF8): EndCall(kit, CallEnd{.reason = EndReason::kSysopEnd});
-    case Scan(scan::kF9): c.screenDisplay == -1 ? DisplayOff(kit) : DisplayOn(kit); break;
+    case Scan(scan::kF9): c.screenDisplay ? DisplayOff(kit) : DisplayOn(kit); break;
     case Scan(scan::kF10): if (!kit.input.chatActive) SysopChat(kit); break;
     case Scan(scan::kAltX): ToggleSysopFlag(kit, "X"); break;
     case Scan(scan::kAltN): ToggleSysopFlag(kit, "N"); break;
@@ -155,8 +151,8 @@ void SysopShell(Kit& kit) {
 
 void SysopChat(Kit& kit) {
   CallState& c = kit.call;
-  int savedDisplay = c.screenDisplay;
-  c.screenDisplay = -1;
+  bool savedDisplay = c.screenDisplay;
+  c.screenDisplay = true;
   CallerView view = SaveCallerView(kit);
 
   ClearScreen(kit, 0);
@@ -184,7 +180,7 @@ void SysopChat(Kit& kit) {
 
   kit.input.chatActive = false;
   c.screenDisplay = savedDisplay;
-  if (savedDisplay != -1) {
+  if (!savedDisplay) {
     s.SetColor(kLightGray, kBlack);
     s.SetWindow(1, 25);
     s.Clear();

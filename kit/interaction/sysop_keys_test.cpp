@@ -48,7 +48,7 @@ TEST_F(SysopKeysTest, TimeAndLevelKeysShowOnTheStatusLineAtOnce) {
 TEST_F(SysopKeysTest, FlagKeysFlipAndShowTheLegend) {
   struct Case {
     unsigned char key;
-    int CallState::*flag;
+    bool CallState::*flag;
     int col;  // the flag's bracket on row 25
   } cases[] = {
       {scan::kF3, &CallState::printerOn, 12},
@@ -58,11 +58,11 @@ TEST_F(SysopKeysTest, FlagKeysFlipAndShowTheLegend) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.col);
     SysopKey(kit, Scan(k.key));
-    EXPECT_EQ(kit.call.*k.flag, -1);
+    EXPECT_TRUE(kit.call.*k.flag);
     EXPECT_TRUE(kit.status.helpLineShown);
     EXPECT_EQ(f.screen.At(25, k.col).ch, 'Y');
     SysopKey(kit, Scan(k.key));  // again: the legend stays, with N
-    EXPECT_EQ(kit.call.*k.flag, 0);
+    EXPECT_FALSE(kit.call.*k.flag);
     EXPECT_TRUE(kit.status.helpLineShown);
     EXPECT_EQ(f.screen.At(25, k.col).ch, 'N');
   }
@@ -76,7 +76,7 @@ TEST_F(SysopKeysTest, FlagKeysFlipAndShowTheLegend) {
 TEST_F(SysopKeysTest, F9TwiceBlanksTheLocalScreenThenDrawsTheStatusRows) {
   PrintAt(kit, "before", {.row = 5, .col = 1});
   SysopKey(kit, Scan(scan::kF9));
-  EXPECT_EQ(kit.call.screenDisplay, 0);
+  EXPECT_FALSE(kit.call.screenDisplay);
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(Row(row), std::string(80, ' ')) << row;
   f.line.TakeSent();
   PrintAt(kit, "while off", {.row = 6, .col = 1});
@@ -84,7 +84,7 @@ TEST_F(SysopKeysTest, F9TwiceBlanksTheLocalScreenThenDrawsTheStatusRows) {
   EXPECT_EQ(Row(6), std::string(80, ' '));
 
   SysopKey(kit, Scan(scan::kF9));
-  EXPECT_EQ(kit.call.screenDisplay, -1);
+  EXPECT_TRUE(kit.call.screenDisplay);
   for (int row = 1; row <= 23; ++row) EXPECT_EQ(Row(row), std::string(80, ' ')) << row;
   EXPECT_EQ(Row(25).substr(59, 9), "HOME=Help");
   EXPECT_EQ(f.screen.At(24, 40).attr, 0x70);

@@ -44,13 +44,13 @@ ClockReading CheckLimits(Kit& kit) {
 
   kit.io.screen.SetCursor(kit.display.curRow < 1 ? 1 : kit.display.curRow,
                           kit.display.curCol < 1 ? 1 : kit.display.curCol);
-  if (InRefreshWindow(idle) && !(kit.call.localMode != 0 && kit.call.connectBaud == "LOCAL")) {
+  if (InRefreshWindow(idle) && !(kit.call.localMode && kit.call.connectBaud == "LOCAL")) {
     // The close-and-reopen of the serial port must not count as a hang-up.
     kit.life.carrierEventArmed = false;
     if (kit.io.line.Reinitialise()) Delay(kit, 2);
     if (kit.io.line.CarrierLost()) CarrierLost(kit);
     kit.life.carrierEventArmed = true;
-    kit.call.localMode = 0;
+    kit.call.localMode = false;
     now = kit.io.clock.Read();
   }
   return now;

@@ -185,23 +185,23 @@ TEST(PortRefreshTest, ReinitialisesTheLineInTheTwoIdleWindowsOnly) {
 TEST(PortRefreshTest, ALineThatCannotBeReopenedIsOnlyCheckedAndTheCallCountsAsRemote) {
   IdleCall call(14, 10, 52);
   FakeKit& f = call.f;
-  f.kit.call.localMode = 1;  // a local mode that did not come from a local speed
+  f.kit.call.localMode = true;  // a local mode that did not come from a local speed
   int64_t before = f.clock.MonotonicMs();
   CheckLimits(f.kit);
   EXPECT_EQ(f.line.Reinitialises(), 1);
   EXPECT_EQ(f.clock.MonotonicMs(), before);
-  EXPECT_EQ(f.kit.call.localMode, 0);
+  EXPECT_FALSE(f.kit.call.localMode);
   EXPECT_TRUE(f.kit.life.carrierEventArmed);
 }
 
 TEST(PortRefreshTest, NothingHappensOnALocalTestCall) {
   IdleCall call(14, 10, 52);
   FakeKit& f = call.f;
-  f.kit.call.localMode = 1;
+  f.kit.call.localMode = true;
   f.kit.call.connectBaud = "LOCAL";
   CheckLimits(f.kit);
   EXPECT_EQ(f.line.Reinitialises(), 0);
-  EXPECT_EQ(f.kit.call.localMode, 1);
+  EXPECT_TRUE(f.kit.call.localMode);
 }
 
 TEST(PortRefreshTest, ACarrierFoundLostEndsTheCall) {

@@ -51,7 +51,7 @@ struct CharsetKit {
     kit.call = f.kit.call;
     kit.display = f.kit.display;
     kit.call.charset = setting;
-    kit.call.ansiDetected = 0;
+    kit.call.ansiDetected = false;
   }
   FakeKit f;
   CharsetLine line{f.line};
@@ -121,7 +121,7 @@ TEST(ProbeCharsetTest, TheTerminalsAnswerDecides) {
     int64_t before = k.f.clock.MonotonicMs();
     DetectAnsi(k.kit);
     int64_t took = k.f.clock.MonotonicMs() - before;
-    EXPECT_EQ(k.kit.call.ansiDetected, -1);
+    EXPECT_TRUE(k.kit.call.ansiDetected);
     EXPECT_EQ(k.line.charset(), c.charset);
     EXPECT_EQ(k.f.line.Sent(), std::string(kAnsiProbe) + kCharsetProbe + c.erase);
     // Never longer than the ANSI probe alone may take.
@@ -156,7 +156,7 @@ TEST(ProbeCharsetTest, OnlyAutoAsksAndOnlyAnAnsiTerminal) {
     EXPECT_EQ(k.line.charset(), c.charset);
   }
   CharsetKit local("auto");
-  local.kit.call.localMode = 1;
+  local.kit.call.localMode = true;
   DetectAnsi(local.kit);
   EXPECT_EQ(local.f.line.Sent(), "");
 }

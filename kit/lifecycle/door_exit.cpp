@@ -22,7 +22,7 @@ int Indent(std::string text) {
 
 void Farewell(Kit& kit) {
   const CallState& c = kit.call;
-  bool ansi = c.ansiDetected == -1;
+  bool ansi = c.ansiDetected;
   std::string bbs = Trim(c.bbsName);
 
   NewLines(kit, 1);
@@ -75,11 +75,11 @@ void CloseCall(Kit& kit, FarewellMode mode) {
     if (mode == FarewellMode::kShow) Farewell(kit);
     WriteBack(kit);
   }
-  if (kit.call.localMode == 0) kit.io.line.Close();
+  if (!kit.call.localMode) kit.io.line.Close();
 }
 
 void ShowCarrierLost(Kit& kit) {
-  if (kit.call.screenDisplay != -1) return;
+  if (!kit.call.screenDisplay) return;
   ClearScreen(kit, 0);
   LocalScreen& s = kit.io.screen;
   s.SetColor(kLightRed, kBlack);

@@ -58,7 +58,7 @@ TEST_F(DoorExitTest, AnsiFarewellIsCentredInItsColors) {
 }
 
 TEST_F(DoorExitTest, WithoutAnsiTheFarewellIsIndentedByBlanks) {
-  kit.call.ansiDetected = 0;
+  kit.call.ansiDetected = false;
   struct Case {
     const char* bbs;
     int indent;  // (80 - length) / 2, halves to the even neighbour
@@ -76,7 +76,7 @@ TEST_F(DoorExitTest, WithoutAnsiTheFarewellIsIndentedByBlanks) {
 }
 
 TEST_F(DoorExitTest, ATitleTooLongToCentreGetsAnIndentOfOneAndIsNotCut) {
-  kit.call.ansiDetected = 0;
+  kit.call.ansiDetected = false;
   kit.call.doorTitle = std::string(70, 'T');
   ExpectDoorEnd(kit, [&] { DoorExit(kit, FarewellMode::kShow); });
   EXPECT_NE(f.line.Sent().find("\r\n Thank you for using " + std::string(70, 'T') + "\r\n"),
@@ -98,7 +98,7 @@ TEST_F(DoorExitTest, TheQuitWithoutFarewellEndsSilentlyAndReleasesTheLine) {
 TEST_F(DoorExitTest, ALocalCallFromTheCommandLineReturnsToDosAndWritesNothing) {
   dir.Write("DOOR.SYS", "untouched\r\n");
   kit.life.localSwitch = true;
-  kit.call.localMode = 1;
+  kit.call.localMode = true;
   kit.call.dropFileType = DropFileType::kDoorSys;
   kit.call.dropFilePath = dir.Path("DOOR.SYS");
   ExpectDoorEnd(kit, [&] { DoorExit(kit, FarewellMode::kShow); });
@@ -111,7 +111,7 @@ TEST_F(DoorExitTest, ALocalCallFromTheCommandLineReturnsToDosAndWritesNothing) {
 }
 
 TEST_F(DoorExitTest, ACallItsDropFileReportsLocalIsWrittenBackButLeavesTheLineAlone) {
-  kit.call.localMode = 1;
+  kit.call.localMode = true;
   kit.call.dropFileType = DropFileType::kDoorSys;
   kit.call.dropFilePath = dir.Path("DOOR.SYS");
   kit.call.minutesLeft = 42;
@@ -205,7 +205,7 @@ TEST_F(DoorExitTest, AHangUpDuringADelayEndsTheCallAtOnce) {
 }
 
 TEST_F(DoorExitTest, CarrierLostWithTheDisplayOffIsSilentOnBothScreens) {
-  kit.call.screenDisplay = 0;
+  kit.call.screenDisplay = false;
   f.line.HangUp();
   ExpectDoorEnd(kit, [&] { CarrierLost(kit); });
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(f.screen.RowText(row), std::string(80, ' ')) << row;

@@ -47,14 +47,14 @@ void SetLocalDefaults(Kit& kit) {
   c.bbsName = "Local";
   c.comPort = 1;
   c.nodeNumber = 1;
-  c.localMode = 1;
-  c.screenDisplay = -1;
+  c.localMode = true;
+  c.screenDisplay = true;
   SetLogonNow(c, now);
   std::string date = DateText(now);  // mm-dd-yyyy
   c.lastCallDate = date.substr(0, 2) + date.substr(3, 2) + date.substr(8, 2);
   c.connectBaud = c.lockedBaud = "LOCAL";
-  c.ansiDetected = -1;
-  c.colorGraphics = -1;
+  c.ansiDetected = true;
+  c.colorGraphics = true;
 }
 
 CallLoad Failed(const Failure& f, bool reader = false) {
@@ -155,7 +155,7 @@ CallLoad LoadCall(Kit& kit, const std::string& commandTail) {
     size_t space = c.userName.find(' ');
     if (space != std::string::npos) c.firstName = c.userName.substr(0, space);
   }
-  c.localMode = c.connectBaud == "LOCAL" ? 1 : 0;
+  c.localMode = c.connectBaud == "LOCAL";
   return CallLoad{};
 }
 
@@ -218,7 +218,7 @@ void DoorStart(Kit& kit) {
   // A local call is played and ended at the sysop's keyboard. A door with no
   // sysop terminal would hold the node, showing nobody anything, until the
   // allowance ran out.
-  if (kit.call.localMode == 1 && !kit.io.keyboard.Present()) {
+  if (kit.call.localMode && !kit.io.keyboard.Present()) {
     LogError(kit, kErrDeviceUnavailable, 0,
              "a local call (LOCAL on the command line, or a drop file that names no "
              "serial line) needs the sysop's terminal, and there is none (no terminal, a TERM "
@@ -230,7 +230,7 @@ void DoorStart(Kit& kit) {
   if (kit.call.dropFileType == DropFileType::kDoor32Sys && kit.call.door32CommType != 0)
     kit.io.line.UseInheritedDescriptor(static_cast<int>(Clamp32(kit.call.door32Handle)),
                                        Door32SpeaksTelnet(kit.call));
-  if (kit.call.localMode == 0) {
+  if (!kit.call.localMode) {
     std::string error;
     if (!kit.io.line.Open(static_cast<int>(Clamp16(kit.call.comPort)),
                           static_cast<int>(Clamp16(kit.call.irqNumber)), &error)) {
@@ -248,8 +248,8 @@ void DoorStart(Kit& kit) {
 }
 
 void DetectAnsi(Kit& kit) {
-  if (kit.call.localMode == 1) {
-    kit.call.ansiDetected = -1;
+  if (kit.call.localMode) {
+    kit.call.ansiDetected = true;
     return;
   }
   Line& line = kit.io.line;
@@ -264,7 +264,7 @@ void DetectAnsi(Kit& kit) {
       uint8_t b = line.Read();
       if (b == '[') bracket = true;
       if (bracket && b >= 0x40 && b <= 0x7E && b != '[') {
-        kit.call.ansiDetected = -1;
+        kit.call.ansiDetected = true;
         line.Flush();
         if (ParseCharsetSetting(kit.call.charset).setting == CharsetSetting::kAuto)
           ProbeCharset(kit, deadline);
@@ -276,7 +276,7 @@ void DetectAnsi(Kit& kit) {
     kit.io.clock.WaitUntil(deadline, kWakeOnLine);
   }
   if (bracket) {
-    kit.call.ansiDetected = -1;
+    kit.call.ansiDetected = true;
     line.Flush();
   }
 }

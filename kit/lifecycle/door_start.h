@@ -33,7 +33,7 @@ CallLoad LoadCall(Kit& kit, const std::string& commandTail);
 void DoorStart(Kit& kit);
 
 // Probes the caller's terminal for ANSI with a cursor-position request; sets
-// ansiDetected to -1 when it answers within 2 seconds (always when local).
+// ansiDetected when it answers within 2 seconds (always when local).
 // With the character set `auto`, a terminal that answered in full is asked
 // its character set too (ProbeCharset), within the same 2 seconds.
 void DetectAnsi(Kit& kit);

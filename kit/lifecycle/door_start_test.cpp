@@ -50,15 +50,15 @@ TEST_F(DoorStartTest, LocalAsAWordOfTheTailGivesTheLocalDefaults) {
     EXPECT_EQ(c.bbsName, "Local");
     EXPECT_EQ(c.comPort, 1);
     EXPECT_EQ(c.nodeNumber, 1);
-    EXPECT_EQ(c.localMode, 1);
-    EXPECT_EQ(c.screenDisplay, -1);
+    EXPECT_TRUE(c.localMode);
+    EXPECT_TRUE(c.screenDisplay);
     EXPECT_EQ(c.logonTime, "14:05");
     EXPECT_EQ(c.logonMinute, 14 * 60 + 5);
     EXPECT_EQ(c.lastCallDate, "122026");
     EXPECT_EQ(c.connectBaud, "LOCAL");
     EXPECT_EQ(c.lockedBaud, "LOCAL");
-    EXPECT_EQ(c.ansiDetected, -1);
-    EXPECT_EQ(c.colorGraphics, -1);
+    EXPECT_TRUE(c.ansiDetected);
+    EXPECT_TRUE(c.colorGraphics);
     EXPECT_EQ(c.dropFileType, DropFileType::kLocal);
     EXPECT_EQ(c.doorStartMinute, 14 * 60 + 5);
     EXPECT_EQ(g.kit.input.lastActivityMs, g.clock.MonotonicMs());
@@ -81,7 +81,7 @@ TEST_F(DoorStartTest, LocalInsideAPathIsARemoteCall) {
     ASSERT_EQ(load.outcome, CallLoad::kOk) << load.failure.detail;
     EXPECT_FALSE(g.kit.life.localSwitch);
     EXPECT_EQ(g.kit.call.userName, "Jane Doe");
-    EXPECT_EQ(g.kit.call.localMode, 0);
+    EXPECT_FALSE(g.kit.call.localMode);
   }
 }
 
@@ -121,7 +121,7 @@ TEST_F(DoorStartTest, ARemoteDoorSysCall) {
   EXPECT_EQ(c.sysopName, "Sam Sysop");
   EXPECT_EQ(c.userName, "Jane Doe");
   EXPECT_EQ(c.firstName, "Jane");
-  EXPECT_EQ(c.localMode, 0);
+  EXPECT_FALSE(c.localMode);
   EXPECT_EQ(c.comPort, 1);
   EXPECT_FALSE(kit.life.localSwitch);
 }
@@ -198,7 +198,7 @@ TEST_F(DoorStartTest, ADropFileThatReportsALocalCallGivesLocalMode) {
   dir.Write("DOOR.SYS", DoorSys("COM0:"));
   dir.Write("DOOR.CFG", Config("DOOR.SYS"));
   ASSERT_EQ(Load("DOOR.CFG").outcome, CallLoad::kOk);
-  EXPECT_EQ(kit.call.localMode, 1);
+  EXPECT_TRUE(kit.call.localMode);
   EXPECT_FALSE(kit.life.localSwitch);
 }
 
@@ -397,10 +397,10 @@ class DetectAnsiTest : public ::testing::Test {
 };
 
 TEST_F(DetectAnsiTest, LocalCallsHaveAnsiWithoutAProbe) {
-  f.kit.call.ansiDetected = 0;
-  f.kit.call.localMode = 1;
+  f.kit.call.ansiDetected = false;
+  f.kit.call.localMode = true;
   Detect();
-  EXPECT_EQ(f.kit.call.ansiDetected, -1);
+  EXPECT_TRUE(f.kit.call.ansiDetected);
   EXPECT_EQ(f.line.Sent(), "");
 }
 
@@ -408,20 +408,20 @@ TEST_F(DetectAnsiTest, AnAnswerWithABracketWithinTwoSecondsCounts) {
   struct Case {
     const char* name;
     std::vector<std::pair<std::string, double>> answer;
-    int ansi;
+    bool ansi;
     bool waitsFullTime;
   } cases[] = {
-      {"cursor report", {{"\x1b[12;40R", 0.2}}, -1, false},
-      {"report in two pieces", {{"\x1b[", 0.5}, {"1;1R", 1.5}}, -1, false},
-      {"a bracket without the final letter", {{"\x1b[12;4", 1.0}}, -1, true},
-      {"no answer", {}, 0, true},
-      {"text without a bracket", {{"hello", 0.2}}, 0, true},
-      {"an answer after 2 seconds", {{"\x1b[12;40R", 2.5}}, 0, true},
+      {"cursor report", {{"\x1b[12;40R", 0.2}}, true, false},
+      {"report in two pieces", {{"\x1b[", 0.5}, {"1;1R", 1.5}}, true, false},
+      {"a bracket without the final letter", {{"\x1b[12;4", 1.0}}, true, true},
+      {"no answer", {}, false, true},
+      {"text without a bracket", {{"hello", 0.2}}, false, true},
+      {"an answer after 2 seconds", {{"\x1b[12;40R", 2.5}}, false, true},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     FakeKit g;
-    g.kit.call.ansiDetected = 0;
+    g.kit.call.ansiDetected = false;
     g.line.Type("stale");  // flushed before the probe
     for (const auto& [bytes, at] : k.answer) g.line.Type(bytes, at);
     int64_t before = g.clock.MonotonicMs();
@@ -442,9 +442,9 @@ TEST_F(DetectAnsiTest, AnAnswerWithABracketWithinTwoSecondsCounts) {
 }
 
 TEST_F(DetectAnsiTest, TheProbeNeverClearsTheFlag) {
-  f.kit.call.ansiDetected = -1;
+  f.kit.call.ansiDetected = true;
   EXPECT_EQ(Detect(), 1978);
-  EXPECT_EQ(f.kit.call.ansiDetected, -1);
+  EXPECT_TRUE(f.kit.call.ansiDetected);
 }
 
 }  // namespace

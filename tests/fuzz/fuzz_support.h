@@ -121,7 +121,7 @@ inline DropContext FixedContext() {
 
 // What start-up does between reading and writing back when no minute passed.
 inline void AsStartUpWould(CallState& call) {
-  call.localMode = call.connectBaud == "LOCAL" ? 1 : 0;
+  call.localMode = call.connectBaud == "LOCAL";
   call.minutesLeft = call.minutesLeftAtStart;
 }
 

@@ -285,10 +285,10 @@ struct FakeKit {
   FakeKit() {
     std::string err;
     line.Open(1, 0, &err);
-    kit.call.ansiDetected = -1;
-    kit.call.colorGraphics = -1;
-    kit.call.screenDisplay = -1;
-    kit.call.localMode = 0;
+    kit.call.ansiDetected = true;
+    kit.call.colorGraphics = true;
+    kit.call.screenDisplay = true;
+    kit.call.localMode = false;
     kit.call.connectBaud = "38400";
     kit.call.minutesLeftAtStart = 60;
     kit.call.minutesLeft = 60;
