@@ -92,5 +92,82 @@ TEST(CallStateJson, CodePage437AndEscapes) {
   EXPECT_TRUE(CleanUtf8(CallStateJson(every)));
 }
 
+// Sysops' scripts read the flags as the dump has always shown them: the drop
+// files' -1 for yes, 1 for localMode, and errorCorrected as each format's
+// reader stored it.
+TEST(CallStateJson, FlagsAsTheDumpHasAlwaysShownThem) {
+  CallState off;
+  for (const char* flag : {"localMode", "screenDisplay", "printerOn", "pageBell", "callerAlarm",
+                           "errorCorrected", "ansiDetected", "colorGraphics"}) {
+    SCOPED_TRACE(flag);
+    EXPECT_EQ(ValueOf(CallStateJson(off), flag), "0");
+  }
+
+  CallState on;
+  on.localMode = on.screenDisplay = on.printerOn = on.pageBell = on.callerAlarm = true;
+  on.ansiDetected = on.colorGraphics = true;
+  std::string json = CallStateJson(on);
+  EXPECT_EQ(ValueOf(json, "localMode"), "1");
+  for (const char* flag :
+       {"screenDisplay", "printerOn", "pageBell", "callerAlarm", "ansiDetected", "colorGraphics"}) {
+    SCOPED_TRACE(flag);
+    EXPECT_EQ(ValueOf(json, flag), "-1");
+  }
+
+  const struct {
+    DropFileType type;
+    const char* shown;
+  } kErrorCorrected[] = {
+      {DropFileType::kPcboardSys, "1"}, {DropFileType::kUsersSys, "1"},
+      {DropFileType::kDoorSys, "1"},    {DropFileType::kUserInfoDat, "1"},
+      {DropFileType::kSfDoorsDat, "1"}, {DropFileType::kCallInfoBbs, "-1"},
+      {DropFileType::kTriBbsSys, "-1"},
+  };
+  for (const auto& c : kErrorCorrected) {
+    SCOPED_TRACE(static_cast<int>(c.type));
+    CallState call;
+    call.dropFileType = c.type;
+    call.errorCorrected = true;
+    EXPECT_EQ(ValueOf(CallStateJson(call), "errorCorrected"), c.shown);
+    call.errorCorrected = false;
+    EXPECT_EQ(ValueOf(CallStateJson(call), "errorCorrected"), "0");
+  }
+}
+
+// The drop file's own lines are shown by the names they have always had,
+// for the format they belong to only.
+TEST(CallStateJson, CarriedLinesByTheirOldNames) {
+  CallState call;
+  for (int n = 1; n <= 36; ++n) call.dropLines.push_back("L" + std::to_string(n));
+  call.dropLines[16 - 1] = " 77 ";
+  call.dropLines[8 - 1] = "";
+
+  const struct {
+    DropFileType type;
+    const char* key;
+    const char* shown;
+  } kCases[] = {
+      {DropFileType::kCallInfoBbs, "callinfoLine10", "\"L10\""},
+      {DropFileType::kCallInfoBbs, "callinfoLine16", "77"},
+      {DropFileType::kCallInfoBbs, "sfdoorsLine17", "\"\""},
+      {DropFileType::kCallInfoBbs, "dorinfoLine13", "\"\""},
+      {DropFileType::kSfDoorsDat, "sfdoorsLine17", "\"L17\""},
+      {DropFileType::kSfDoorsDat, "sfdoorsLine16", "77"},
+      {DropFileType::kSfDoorsDat, "sfdoorsLine8", "0"},
+      {DropFileType::kSfDoorsDat, "dorinfoLine13", "\"L33\""},
+      {DropFileType::kSfDoorsDat, "callinfoLine16", "0"},
+      {DropFileType::kDorInfoDef, "dorinfoLine13", "\"L13\""},
+      {DropFileType::kTriBbsSys, "tribbsLine15", "\"L15\""},
+      {DropFileType::kDoorSys, "callinfoLine10", "\"\""},
+      {DropFileType::kDoorSys, "tribbsLine15", "\"\""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.key);
+    call.dropFileType = c.type;
+    EXPECT_EQ(ValueOf(CallStateJson(call), c.key), c.shown);
+  }
+  EXPECT_EQ(ValueOf(CallStateJson(call), "dropLines"), "<missing>");
+}
+
 }  // namespace
 }  // namespace vantrel

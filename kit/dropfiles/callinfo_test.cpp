@@ -42,79 +42,70 @@ TEST(CallInfo, ReadsFields) {
   EXPECT_TRUE(c.screenDisplay);
 }
 
-TEST(CallInfo, SpeedAndLine) {
-  const struct {
-    const char* name;
-    std::map<int, std::string> edits;
-    const char* baud;
-    Num port;
-    const char* line2;  // as written back
-  } kCases[] = {
-      {"code 3 is 9600", {}, "9600", 1, "3"},
-      {"code 0 is 2400", {{2, "0"}}, "2400", 1, "0"},
-      {"code 5 is local", {{2, "5"}}, "LOCAL", 1, "5"},
-      {"an unknown code stays as read", {{2, "7"}}, "7", 1, "7"},
-      {"a speed written as such stays as read", {{2, "14400"}}, "14400", 1, "14400"},
-      {"no port line is local", {{2, "0"}, {29, ""}}, "LOCAL", 0, "5"},
-      {"COM2: with a colon", {{29, "COM2:"}}, "9600", 2, "3"},
-      {"COM4", {{29, "COM4"}}, "9600", 4, "3"},
-      {"a port in lower case is local", {{29, "com1"}}, "LOCAL", 0, "5"},
-      {"COM5 is local", {{29, "COM5"}}, "LOCAL", 0, "5"},
-      {"line 28 local in any case", {{28, "local"}}, "LOCAL", 1, "5"},
-      {"a speed text made local keeps its text",
-       {{2, "14400"}, {28, "LOCAL"}},
-       "LOCAL",
-       1,
-       "14400"},
+// The speed and the port the reader takes.
+std::function<void(const CallState&)> SpeedAndPort(const char* baud, Num port) {
+  return [=](const CallState& c) {
+    EXPECT_EQ(c.connectBaud, baud);
+    EXPECT_EQ(c.comPort, port);
   };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> lines = Edited(kCallInfo, c.edits);
-    CallState call;
-    ASSERT_FALSE(ReadLines(kFormat, lines, &call));
-    EXPECT_EQ(call.connectBaud, c.baud);
-    EXPECT_EQ(call.comPort, c.port);
-    std::vector<std::string> out = WrittenLines(kFormat, lines);
-    ASSERT_EQ(out.size(), 36u);
-    EXPECT_EQ(out[2 - 1], c.line2);
-  }
+}
+
+TEST(CallInfo, SpeedAndLine) {
+  // Line 2 as written back in each.
+  CheckConversions(
+      kFormat,
+      {
+          {"code 3 is 9600", {}, SpeedAndPort("9600", 1), {{2, "3"}}},
+          {"code 0 is 2400", {{2, "0"}}, SpeedAndPort("2400", 1), {{2, "0"}}},
+          {"code 5 is local", {{2, "5"}}, SpeedAndPort("LOCAL", 1), {{2, "5"}}},
+          {"an unknown code stays as read", {{2, "7"}}, SpeedAndPort("7", 1), {{2, "7"}}},
+          {"a speed written as such stays as read",
+           {{2, "14400"}},
+           SpeedAndPort("14400", 1),
+           {{2, "14400"}}},
+          {"no port line is local", {{2, "0"}, {29, ""}}, SpeedAndPort("LOCAL", 0), {{2, "5"}}},
+          {"COM2: with a colon", {{29, "COM2:"}}, SpeedAndPort("9600", 2), {{2, "3"}}},
+          {"COM4", {{29, "COM4"}}, SpeedAndPort("9600", 4), {{2, "3"}}},
+          {"a port in lower case is local", {{29, "com1"}}, SpeedAndPort("LOCAL", 0), {{2, "5"}}},
+          {"COM5 is local", {{29, "COM5"}}, SpeedAndPort("LOCAL", 0), {{2, "5"}}},
+          {"line 28 local in any case", {{28, "local"}}, SpeedAndPort("LOCAL", 1), {{2, "5"}}},
+          {"a speed text made local keeps its text",
+           {{2, "14400"}, {28, "LOCAL"}},
+           SpeedAndPort("LOCAL", 1),
+           {{2, "14400"}}},
+      },
+      36);
 }
 
 TEST(CallInfo, Conversions) {
-  const struct {
-    const char* name;
-    std::map<int, std::string> edits;
-    std::function<void(const CallState&)> check;
-  } kCases[] = {
-      {"graphics other than COLOR give no colour",
-       {{6, "color"}},
-       [](const CallState& c) { EXPECT_FALSE(c.colorGraphics); }},
-      {"no MNP, no error correction",
-       {{33, "V.32"}},
-       [](const CallState& c) { EXPECT_FALSE(c.errorCorrected); }},
-      {"node line empty", {{35, ""}}, [](const CallState& c) { EXPECT_EQ(c.nodeNumber, 1); }},
-      {"node 0", {{35, "0"}}, [](const CallState& c) { EXPECT_EQ(c.nodeNumber, 1); }},
-      {"node below 0", {{35, "-4"}}, [](const CallState& c) { EXPECT_EQ(c.nodeNumber, 1); }},
-      {"node 32768 kept",
-       {{35, "32768"}},
-       [](const CallState& c) { EXPECT_EQ(c.nodeNumber, 32768); }},
-      {"a short date", {{18, "7/4"}}, [](const CallState& c) { EXPECT_EQ(c.lastCallDate, "7-4"); }},
-      {"a long date is cut at 8",
-       {{18, "07/14/1993"}},
-       [](const CallState& c) { EXPECT_EQ(c.lastCallDate, "07-14-19"); }},
-      {"a short logon time",
-       {{11, "9"}},
-       [](const CallState& c) {
-         EXPECT_EQ(c.logonTime, "9");
-         EXPECT_EQ(c.logonMinute, 9 * 60 + 9);
-       }},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    CallState call;
-    ASSERT_FALSE(ReadLines(kFormat, Edited(kCallInfo, c.edits), &call));
-    c.check(call);
-  }
+  CheckConversions(
+      kFormat,
+      {
+          {"graphics other than COLOR give no colour",
+           {{6, "color"}},
+           [](const CallState& c) { EXPECT_FALSE(c.colorGraphics); }},
+          {"no MNP, no error correction",
+           {{33, "V.32"}},
+           [](const CallState& c) { EXPECT_FALSE(c.errorCorrected); }},
+          {"node line empty", {{35, ""}}, [](const CallState& c) { EXPECT_EQ(c.nodeNumber, 1); }},
+          {"node 0", {{35, "0"}}, [](const CallState& c) { EXPECT_EQ(c.nodeNumber, 1); }},
+          {"node below 0", {{35, "-4"}}, [](const CallState& c) { EXPECT_EQ(c.nodeNumber, 1); }},
+          {"node 32768 kept",
+           {{35, "32768"}},
+           [](const CallState& c) { EXPECT_EQ(c.nodeNumber, 32768); }},
+          {"a short date",
+           {{18, "7/4"}},
+           [](const CallState& c) { EXPECT_EQ(c.lastCallDate, "7-4"); }},
+          {"a long date is cut at 8",
+           {{18, "07/14/1993"}},
+           [](const CallState& c) { EXPECT_EQ(c.lastCallDate, "07-14-19"); }},
+          {"a short logon time",
+           {{11, "9"}},
+           [](const CallState& c) {
+             EXPECT_EQ(c.logonTime, "9");
+             EXPECT_EQ(c.logonMinute, 9 * 60 + 9);
+           }},
+      });
   CallState call;
   MaybeFailure failed = ReadLines(kFormat, Edited(kCallInfo, {{35, "1e99"}}), &call);
   ASSERT_TRUE(failed);

@@ -66,57 +66,48 @@ TEST(ChainTxt, ReadsFields) {
 }
 
 TEST(ChainTxt, Conversions) {
-  const struct {
-    const char* name;
-    std::map<int, std::string> edits;
-    std::function<void(const CallState&)> check;
-  } kCases[] = {
-      {"3599 seconds are 59 minutes",
-       {{16, "3599"}},
-       [](const CallState& c) { EXPECT_EQ(c.minutesLeftAtStart, 59); }},
-      {"3600 seconds are 60 minutes",
-       {{16, "3600"}},
-       [](const CallState& c) { EXPECT_EQ(c.minutesLeftAtStart, 60); }},
-      {"1966080 seconds (32768 minutes) are kept",
-       {{16, "1966080"}},
-       [](const CallState& c) { EXPECT_EQ(c.minutesLeftAtStart, 32768); }},
-      {"KB is a local call",
-       {{20, "KB"}},
-       [](const CallState& c) { EXPECT_EQ(c.connectBaud, "LOCAL"); }},
-      {"KB inside the line is a local call",
-       {{20, "0KB"}},
-       [](const CallState& c) { EXPECT_EQ(c.connectBaud, "LOCAL"); }},
-      {"kb in lower case is not",
-       {{20, "kb"}},
-       [](const CallState& c) { EXPECT_EQ(c.connectBaud, "kb"); }},
-      {"ANSI 0 gives no colour",
-       {{14, "0"}},
-       [](const CallState& c) { EXPECT_FALSE(c.colorGraphics); }},
-      {"no logon time takes the current time",
-       {{24, ""}},
-       [](const CallState& c) {
-         EXPECT_EQ(c.logonTime, "14:05");
-         EXPECT_EQ(c.logonMinute, 14 * 60 + 5);
-       }},
-      {"logon at midnight",
-       {{24, "0"}},
-       [](const CallState& c) {
-         EXPECT_EQ(c.logonTime, "00:00");
-         EXPECT_EQ(c.logonMinute, 0);
-       }},
-      {"logon seconds beyond a day wrap",
-       {{24, "90000"}},
-       [](const CallState& c) { EXPECT_EQ(c.logonTime, "01:00"); }},
-      {"negative logon seconds wrap",
-       {{24, "-60"}},
-       [](const CallState& c) { EXPECT_EQ(c.logonTime, "23:59"); }},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    CallState call;
-    ASSERT_FALSE(ReadLines(kFormat, Edited(kChainTxt, c.edits), &call));
-    c.check(call);
-  }
+  CheckConversions(kFormat,
+                   {
+                       {"3599 seconds are 59 minutes",
+                        {{16, "3599"}},
+                        [](const CallState& c) { EXPECT_EQ(c.minutesLeftAtStart, 59); }},
+                       {"3600 seconds are 60 minutes",
+                        {{16, "3600"}},
+                        [](const CallState& c) { EXPECT_EQ(c.minutesLeftAtStart, 60); }},
+                       {"1966080 seconds (32768 minutes) are kept",
+                        {{16, "1966080"}},
+                        [](const CallState& c) { EXPECT_EQ(c.minutesLeftAtStart, 32768); }},
+                       {"KB is a local call",
+                        {{20, "KB"}},
+                        [](const CallState& c) { EXPECT_EQ(c.connectBaud, "LOCAL"); }},
+                       {"KB inside the line is a local call",
+                        {{20, "0KB"}},
+                        [](const CallState& c) { EXPECT_EQ(c.connectBaud, "LOCAL"); }},
+                       {"kb in lower case is not",
+                        {{20, "kb"}},
+                        [](const CallState& c) { EXPECT_EQ(c.connectBaud, "kb"); }},
+                       {"ANSI 0 gives no colour",
+                        {{14, "0"}},
+                        [](const CallState& c) { EXPECT_FALSE(c.colorGraphics); }},
+                       {"no logon time takes the current time",
+                        {{24, ""}},
+                        [](const CallState& c) {
+                          EXPECT_EQ(c.logonTime, "14:05");
+                          EXPECT_EQ(c.logonMinute, 14 * 60 + 5);
+                        }},
+                       {"logon at midnight",
+                        {{24, "0"}},
+                        [](const CallState& c) {
+                          EXPECT_EQ(c.logonTime, "00:00");
+                          EXPECT_EQ(c.logonMinute, 0);
+                        }},
+                       {"logon seconds beyond a day wrap",
+                        {{24, "90000"}},
+                        [](const CallState& c) { EXPECT_EQ(c.logonTime, "01:00"); }},
+                       {"negative logon seconds wrap",
+                        {{24, "-60"}},
+                        [](const CallState& c) { EXPECT_EQ(c.logonTime, "23:59"); }},
+                   });
   for (int line : {16, 24}) {
     SCOPED_TRACE(line);
     CallState call;

@@ -39,31 +39,28 @@ TEST(Door32Sys, ReadsFields) {
   EXPECT_EQ(c.logonTime, "14:05");
 }
 
-TEST(Door32Sys, LineAndEmulation) {
-  const struct {
-    const char* name;
-    std::map<int, std::string> edits;
-    const char* baud;
-    bool ansi;
-    Num node;
-  } kCases[] = {
-      {"comm type 0 is local", {{1, "0"}}, "LOCAL", true, 3},
-      {"serial keeps the speed", {{1, "1"}}, "38400", true, 3},
-      {"ASCII gives neither ANSI nor colour", {{10, "0"}}, "38400", false, 3},
-      {"RIP", {{10, "3"}}, "38400", true, 3},
-      {"max graphics", {{10, "4"}}, "38400", true, 3},
-      {"node 0 is node 1", {{11, "0"}}, "38400", true, 1},
-      {"no node line is node 1", {{11, ""}}, "38400", true, 1},
+// The speed, the emulation (ANSI and colour alike) and the node the reader takes.
+std::function<void(const CallState&)> SpeedAnsiNode(const char* baud, bool ansi, Num node) {
+  return [=](const CallState& c) {
+    EXPECT_EQ(c.connectBaud, baud);
+    EXPECT_EQ(c.ansiDetected, ansi);
+    EXPECT_EQ(c.colorGraphics, ansi);
+    EXPECT_EQ(c.nodeNumber, node);
   };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    CallState call;
-    ASSERT_FALSE(ReadLines(kFormat, Edited(kDoor32, c.edits), &call));
-    EXPECT_EQ(call.connectBaud, c.baud);
-    EXPECT_EQ(call.ansiDetected, c.ansi);
-    EXPECT_EQ(call.colorGraphics, c.ansi);
-    EXPECT_EQ(call.nodeNumber, c.node);
-  }
+}
+
+TEST(Door32Sys, LineAndEmulation) {
+  CheckConversions(
+      kFormat,
+      {
+          {"comm type 0 is local", {{1, "0"}}, SpeedAnsiNode("LOCAL", true, 3)},
+          {"serial keeps the speed", {{1, "1"}}, SpeedAnsiNode("38400", true, 3)},
+          {"ASCII gives neither ANSI nor colour", {{10, "0"}}, SpeedAnsiNode("38400", false, 3)},
+          {"RIP", {{10, "3"}}, SpeedAnsiNode("38400", true, 3)},
+          {"max graphics", {{10, "4"}}, SpeedAnsiNode("38400", true, 3)},
+          {"node 0 is node 1", {{11, "0"}}, SpeedAnsiNode("38400", true, 1)},
+          {"no node line is node 1", {{11, ""}}, SpeedAnsiNode("38400", true, 1)},
+      });
   CallState call;
   MaybeFailure failed = ReadLines(kFormat, Edited(kDoor32, {{10, "1e30"}}), &call);
   ASSERT_TRUE(failed);

@@ -91,76 +91,66 @@ TEST(DoorSys, ReadsFields) {
 }
 
 TEST(DoorSys, Conversions) {
-  const struct {
-    const char* name;
-    std::map<int, std::string> edits;
-    std::function<void(const CallState&)> check;
-  } kCases[] = {
-      {"COM0: is a local call whatever the speed",
-       {{1, "COM0:"}},
-       [](const CallState& c) {
-         EXPECT_EQ(c.comPort, 0);
-         EXPECT_EQ(c.connectBaud, "LOCAL");
-         EXPECT_EQ(c.baudText, "14400");
-       }},
-      {"COM2: at 14400 is remote",
-       {{1, "COM2:"}},
-       [](const CallState& c) {
-         EXPECT_EQ(c.comPort, 2);
-         EXPECT_EQ(c.connectBaud, "14400");
-       }},
-      {"a port without the colon names the port (WWIV)",
-       {{1, "COM2"}},
-       [](const CallState& c) {
-         EXPECT_EQ(c.comPort, 2);
-         EXPECT_EQ(c.connectBaud, "14400");
-       }},
-      {"a port in lower case is local",
-       {{1, "com1:"}},
-       [](const CallState& c) { EXPECT_EQ(c.connectBaud, "LOCAL"); }},
-      {"COM5: is local",
-       {{1, "COM5:"}},
-       [](const CallState& c) { EXPECT_EQ(c.connectBaud, "LOCAL"); }},
-      {"a lower-case y is no",
-       {{6, "y"}},
-       [](const CallState& c) { EXPECT_FALSE(c.screenDisplay); }},
-      {"graphics other than GR give no colour",
-       {{20, "gr"}},
-       [](const CallState& c) { EXPECT_FALSE(c.colorGraphics); }},
-      {"slashes in the last call date become dashes",
-       {{17, "12/31/93"}},
-       [](const CallState& c) { EXPECT_EQ(c.lastCallDate, "12-31-93"); }},
-      {"a short date does not read past its end",
-       {{17, "1"}},
-       [](const CallState& c) { EXPECT_EQ(c.lastCallDate, "1--1"); }},
-      {"no logon time takes the current time",
-       {{44, ""}},
-       [](const CallState& c) {
-         EXPECT_EQ(c.logonTime, "14:05");
-         EXPECT_EQ(c.logonMinute, 14 * 60 + 5);
-       }},
-      {"error correction is 1 for Y",
-       {{38, "N"}},
-       [](const CallState& c) { EXPECT_FALSE(c.errorCorrected); }},
-      {"blanks around values are removed",
-       {{2, "  2400  "}, {10, " JANE ROE "}},
-       [](const CallState& c) {
-         EXPECT_EQ(c.connectBaud, "2400");
-         EXPECT_EQ(c.userName, "JANE ROE");
-       }},
-      {"a number with a fraction rounds halves to even",
-       {{15, "20.5"}, {16, "21.5"}},
-       [](const CallState& c) {
-         EXPECT_EQ(c.securityLevel, 20);
-         EXPECT_EQ(c.timesOn, 22);
-       }},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    CallState call;
-    ASSERT_FALSE(ReadLines(kFormat, Edited(kDoorSys, c.edits), &call));
-    c.check(call);
-  }
+  CheckConversions(kFormat, {
+                                {"COM0: is a local call whatever the speed",
+                                 {{1, "COM0:"}},
+                                 [](const CallState& c) {
+                                   EXPECT_EQ(c.comPort, 0);
+                                   EXPECT_EQ(c.connectBaud, "LOCAL");
+                                   EXPECT_EQ(c.baudText, "14400");
+                                 }},
+                                {"COM2: at 14400 is remote",
+                                 {{1, "COM2:"}},
+                                 [](const CallState& c) {
+                                   EXPECT_EQ(c.comPort, 2);
+                                   EXPECT_EQ(c.connectBaud, "14400");
+                                 }},
+                                {"a port without the colon names the port (WWIV)",
+                                 {{1, "COM2"}},
+                                 [](const CallState& c) {
+                                   EXPECT_EQ(c.comPort, 2);
+                                   EXPECT_EQ(c.connectBaud, "14400");
+                                 }},
+                                {"a port in lower case is local",
+                                 {{1, "com1:"}},
+                                 [](const CallState& c) { EXPECT_EQ(c.connectBaud, "LOCAL"); }},
+                                {"COM5: is local",
+                                 {{1, "COM5:"}},
+                                 [](const CallState& c) { EXPECT_EQ(c.connectBaud, "LOCAL"); }},
+                                {"a lower-case y is no",
+                                 {{6, "y"}},
+                                 [](const CallState& c) { EXPECT_FALSE(c.screenDisplay); }},
+                                {"graphics other than GR give no colour",
+                                 {{20, "gr"}},
+                                 [](const CallState& c) { EXPECT_FALSE(c.colorGraphics); }},
+                                {"slashes in the last call date become dashes",
+                                 {{17, "12/31/93"}},
+                                 [](const CallState& c) { EXPECT_EQ(c.lastCallDate, "12-31-93"); }},
+                                {"a short date does not read past its end",
+                                 {{17, "1"}},
+                                 [](const CallState& c) { EXPECT_EQ(c.lastCallDate, "1--1"); }},
+                                {"no logon time takes the current time",
+                                 {{44, ""}},
+                                 [](const CallState& c) {
+                                   EXPECT_EQ(c.logonTime, "14:05");
+                                   EXPECT_EQ(c.logonMinute, 14 * 60 + 5);
+                                 }},
+                                {"error correction is 1 for Y",
+                                 {{38, "N"}},
+                                 [](const CallState& c) { EXPECT_FALSE(c.errorCorrected); }},
+                                {"blanks around values are removed",
+                                 {{2, "  2400  "}, {10, " JANE ROE "}},
+                                 [](const CallState& c) {
+                                   EXPECT_EQ(c.connectBaud, "2400");
+                                   EXPECT_EQ(c.userName, "JANE ROE");
+                                 }},
+                                {"a number with a fraction rounds halves to even",
+                                 {{15, "20.5"}, {16, "21.5"}},
+                                 [](const CallState& c) {
+                                   EXPECT_EQ(c.securityLevel, 20);
+                                   EXPECT_EQ(c.timesOn, 22);
+                                 }},
+                            });
 }
 
 TEST(DoorSys, PortTexts) {

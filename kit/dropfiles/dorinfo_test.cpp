@@ -36,52 +36,49 @@ TEST(DorInfo, ReadsFields) {
   EXPECT_EQ(c.logonTime, "14:05");
 }
 
-TEST(DorInfo, LineAndGraphics) {
-  const struct {
-    const char* name;
-    std::map<int, std::string> edits;
-    const char* baud;
-    bool localMode;  // as the reader leaves it (start-up decides from connectBaud)
-    Num port;
-    bool color;
-  } kCases[] = {
-      {"COM0 is local", {{4, "COM0"}}, "LOCAL", true, 1, true},
-      {"COM4 is remote", {{4, "COM4"}}, "2400", false, 4, true},
-      {"a bare speed is not taken", {{5, "9600"}}, "", false, 2, true},
-      {"a bare speed on COM0 is local", {{4, "COM0"}, {5, "9600"}}, "LOCAL", true, 1, true},
-      {"an unknown port gives port 1", {{4, "COM7"}}, "2400", false, 1, true},
-      {"a port in lower case is unknown", {{4, "com0"}}, "2400", false, 1, true},
-      {"graphics 0 gives no colour", {{10, "0"}}, "2400", false, 2, false},
-      {"other graphics give colour", {{10, "x"}}, "2400", false, 2, true},
+// What the reader takes of the line and the graphics: localMode as the
+// reader leaves it (start-up decides it from connectBaud).
+std::function<void(const CallState&)> LineAndColour(const char* baud, bool localMode, Num port,
+                                                    bool color) {
+  return [=](const CallState& c) {
+    EXPECT_EQ(c.connectBaud, baud);
+    EXPECT_EQ(c.localMode, localMode);
+    EXPECT_EQ(c.comPort, port);
+    EXPECT_EQ(c.colorGraphics, color);
   };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    CallState call;
-    ASSERT_FALSE(ReadLines(kFormat, Edited(kDorInfo, c.edits), &call));
-    EXPECT_EQ(call.connectBaud, c.baud);
-    EXPECT_EQ(call.localMode, c.localMode);
-    EXPECT_EQ(call.comPort, c.port);
-    EXPECT_EQ(call.colorGraphics, c.color);
-  }
+}
+
+TEST(DorInfo, LineAndGraphics) {
+  CheckConversions(
+      kFormat,
+      {
+          {"COM0 is local", {{4, "COM0"}}, LineAndColour("LOCAL", true, 1, true)},
+          {"COM4 is remote", {{4, "COM4"}}, LineAndColour("2400", false, 4, true)},
+          {"a bare speed is not taken", {{5, "9600"}}, LineAndColour("", false, 2, true)},
+          {"a bare speed on COM0 is local",
+           {{4, "COM0"}, {5, "9600"}},
+           LineAndColour("LOCAL", true, 1, true)},
+          {"an unknown port gives port 1", {{4, "COM7"}}, LineAndColour("2400", false, 1, true)},
+          {"a port in lower case is unknown", {{4, "com0"}}, LineAndColour("2400", false, 1, true)},
+          {"graphics 0 gives no colour", {{10, "0"}}, LineAndColour("2400", false, 2, false)},
+          {"other graphics give colour", {{10, "x"}}, LineAndColour("2400", false, 2, true)},
+      });
+}
+
+// The full name the reader makes of the first and last names.
+std::function<void(const CallState&)> UserName(const char* name) {
+  return [=](const CallState& c) { EXPECT_EQ(c.userName, name); };
 }
 
 TEST(DorInfo, FullNameHasNoBlankAtEitherEnd) {
-  const struct {
-    const char* name;
-    std::map<int, std::string> edits;
-    const char* userName;
-  } kCases[] = {
-      {"first and last name", {}, "JOHN DOE"},
-      {"alias mode: an empty last name", {{7, "SKYWIRE"}, {8, ""}}, "SKYWIRE"},
-      {"an empty first name", {{7, ""}, {8, "DOE"}}, "DOE"},
-      {"both empty", {{7, ""}, {8, ""}}, ""},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    CallState call;
-    ASSERT_FALSE(ReadLines(kFormat, Edited(kDorInfo, c.edits), &call));
-    EXPECT_EQ(call.userName, c.userName);
-  }
+  CheckConversions(
+      kFormat,
+      {
+          {"first and last name", {}, UserName("JOHN DOE")},
+          {"alias mode: an empty last name", {{7, "SKYWIRE"}, {8, ""}}, UserName("SKYWIRE")},
+          {"an empty first name", {{7, ""}, {8, "DOE"}}, UserName("DOE")},
+          {"both empty", {{7, ""}, {8, ""}}, UserName("")},
+      });
   // The last name goes back as the BBS wrote it: empty.
   std::vector<std::string> alias = Edited(kDorInfo, {{7, "SKYWIRE"}, {8, ""}});
   EXPECT_EQ(WrittenLines(kFormat, alias), alias);

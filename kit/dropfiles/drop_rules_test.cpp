@@ -118,5 +118,39 @@ TEST(ParseNumber, ReadsAsValDoes) {
   }
 }
 
+TEST(FlagSpelling, EachFilesYesAndNo) {
+  const struct {
+    const char* name;
+    const FlagSpelling& spelling;
+    const char* text;
+    bool yes;
+  } kCases[] = {
+      {"Y", kYesNo, "Y", true},
+      {"lower-case y is no", kYesNo, "y", false},
+      {"Y with blanks is no where lines are stripped before", kYesNo, " Y", false},
+      {"N", kYesNo, "N", false},
+      {"stripped Y", kYesNoStripped, " Y  ", true},
+      {"stripped y", kYesNoStripped, " y ", false},
+      {"TRUE", kTrueFalse, "TRUE", true},
+      {"true in any case", kTrueFalse, "tRuE", true},
+      {"FALSE", kTrueFalse, "FALSE", false},
+      {"neither", kTrueFalse, "maybe", false},
+      {"PCBoard -1", kPcboardFlag, "-1", true},
+      {"PCBoard blank zero", kPcboardFlag, " 0", false},
+      {"PCBoard 1 is no", kPcboardFlag, " 1", false},
+      {"PCBoard Y is no", kPcboardFlag, "Y ", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FlagFromText(c.text, c.spelling), c.yes);
+  }
+  EXPECT_STREQ(FlagText(true, kYesNo), "Y");
+  EXPECT_STREQ(FlagText(false, kYesNoStripped), "N");
+  EXPECT_STREQ(FlagText(true, kTrueFalse), "TRUE");
+  EXPECT_STREQ(FlagText(false, kTrueFalse), "FALSE");
+  EXPECT_STREQ(FlagText(true, kPcboardFlag), "-1");
+  EXPECT_STREQ(FlagText(false, kPcboardFlag), " 0");
+}
+
 }  // namespace
 }  // namespace vantrel

@@ -159,6 +159,36 @@ inline std::vector<std::string> WrittenLines(
   return out;
 }
 
+// One case of a text format's conversions: the format's lines with `edits`
+// made, a check of what the reader makes of them and, when given, lines as
+// the writer puts them back.
+struct Conversion {
+  std::string name;
+  std::map<int, std::string> edits;
+  std::function<void(const CallState&)> check;
+  std::map<int, std::string> written = {};  // 1-based line: text written back
+};
+
+// Runs each case on the format's lines (f.lines). `writtenCount`, when not
+// 0, is the number of lines every case's write-back must have.
+inline void CheckConversions(const TextFormat& f, const std::vector<Conversion>& cases,
+                             size_t writtenCount = 0) {
+  for (const Conversion& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines = Edited(f.lines, c.edits);
+    CallState call;
+    MaybeFailure failed = ReadLines(f, lines, &call);
+    ASSERT_FALSE(failed) << failed->detail;
+    c.check(call);
+    if (c.written.empty() && writtenCount == 0) continue;
+    std::vector<std::string> out = WrittenLines(f, lines);
+    if (writtenCount > 0) {
+      ASSERT_EQ(out.size(), writtenCount);
+    }
+    for (const auto& [line, text] : c.written) EXPECT_EQ(out.at(line - 1), text) << line;
+  }
+}
+
 // A file cut at every length before its last deciding line begins, each
 // deciding line with a NUL or another control character in it, a file of
 // NULs and one of noise: all are damaged, error 62 at the format's location.

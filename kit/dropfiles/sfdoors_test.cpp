@@ -43,63 +43,67 @@ TEST(SfDoors, ReadsFields) {
 }
 
 TEST(SfDoors, Conversions) {
+  CheckConversions(kFormat, {
+                                {"speed 0 is local",
+                                 {{5, "0"}},
+                                 [](const CallState& c) { EXPECT_EQ(c.connectBaud, "LOCAL"); },
+                                 {{5, "0"}}},
+                                {"a speed without a number is local",
+                                 {{5, "LOCAL"}},
+                                 [](const CallState& c) { EXPECT_EQ(c.connectBaud, "LOCAL"); },
+                                 {{5, "0"}}},
+                                {"an empty speed is local",
+                                 {{5, ""}},
+                                 [](const CallState& c) { EXPECT_EQ(c.connectBaud, "LOCAL"); },
+                                 {{5, "0"}}},
+                                {"a speed with text after it is kept whole",
+                                 {{5, "14400 ARQ"}},
+                                 [](const CallState& c) { EXPECT_EQ(c.connectBaud, "14400 ARQ"); },
+                                 {{5, "14400 ARQ"}}},
+                                {"true in any case turns on ANSI and colour",
+                                 {{10, "tRuE"}},
+                                 [](const CallState& c) {
+                                   EXPECT_TRUE(c.ansiDetected);
+                                   EXPECT_TRUE(c.colorGraphics);
+                                 },
+                                 {{10, "tRuE"}}},
+                                {"FALSE leaves ANSI and colour off",
+                                 {{10, "FALSE"}},
+                                 [](const CallState& c) {
+                                   EXPECT_FALSE(c.ansiDetected);
+                                   EXPECT_FALSE(c.colorGraphics);
+                                 },
+                                 {{10, "FALSE"}}},
+                                {"logon at 17:00",
+                                 {{15, "61200"}},
+                                 [](const CallState& c) { EXPECT_EQ(c.logonTime, "17:0"); },
+                                 {{15, "61200"}}},
+                                {"error correction in lower case",
+                                 {{21, "true"}},
+                                 [](const CallState& c) { EXPECT_TRUE(c.errorCorrected); },
+                                 {{21, "TRUE"}}},
+                                {"error correction neither true nor false",
+                                 {{21, "maybe"}},
+                                 [](const CallState& c) { EXPECT_FALSE(c.errorCorrected); },
+                                 {{21, "FALSE"}}},
+                            });
+}
+
+// Lines 8, 16 and 25 are the BBS's numbers: they go back as the number
+// they hold.
+TEST(SfDoors, CarriedNumbersGoBackAsNumbers) {
   const struct {
-    const char* name;
-    std::map<int, std::string> edits;
-    std::function<void(const CallState&)> check;
-    std::map<int, std::string> written;  // lines as written back
-  } kCases[] = {
-      {"speed 0 is local",
-       {{5, "0"}},
-       [](const CallState& c) { EXPECT_EQ(c.connectBaud, "LOCAL"); },
-       {{5, "0"}}},
-      {"a speed without a number is local",
-       {{5, "LOCAL"}},
-       [](const CallState& c) { EXPECT_EQ(c.connectBaud, "LOCAL"); },
-       {{5, "0"}}},
-      {"an empty speed is local",
-       {{5, ""}},
-       [](const CallState& c) { EXPECT_EQ(c.connectBaud, "LOCAL"); },
-       {{5, "0"}}},
-      {"a speed with text after it is kept whole",
-       {{5, "14400 ARQ"}},
-       [](const CallState& c) { EXPECT_EQ(c.connectBaud, "14400 ARQ"); },
-       {{5, "14400 ARQ"}}},
-      {"true in any case turns on ANSI and colour",
-       {{10, "tRuE"}},
-       [](const CallState& c) {
-         EXPECT_TRUE(c.ansiDetected);
-         EXPECT_TRUE(c.colorGraphics);
-       },
-       {{10, "tRuE"}}},
-      {"FALSE leaves ANSI and colour off",
-       {{10, "FALSE"}},
-       [](const CallState& c) {
-         EXPECT_FALSE(c.ansiDetected);
-         EXPECT_FALSE(c.colorGraphics);
-       },
-       {{10, "FALSE"}}},
-      {"logon at 17:00",
-       {{15, "61200"}},
-       [](const CallState& c) { EXPECT_EQ(c.logonTime, "17:0"); },
-       {{15, "61200"}}},
-      {"error correction in lower case",
-       {{21, "true"}},
-       [](const CallState& c) { EXPECT_TRUE(c.errorCorrected); },
-       {{21, "TRUE"}}},
-      {"error correction neither true nor false",
-       {{21, "maybe"}},
-       [](const CallState& c) { EXPECT_FALSE(c.errorCorrected); },
-       {{21, "FALSE"}}},
-  };
+    const char* text;
+    const char* written;
+  } kCases[] = {{"30", "30"}, {"", "0"}, {"30 MIN", "30"}, {"2.5", "2"}, {"-7", "-7"}};
   for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> lines = Edited(kSfDoors, c.edits);
-    CallState call;
-    ASSERT_FALSE(ReadLines(kFormat, lines, &call));
-    c.check(call);
-    std::vector<std::string> out = WrittenLines(kFormat, lines);
-    for (const auto& [line, text] : c.written) EXPECT_EQ(out.at(line - 1), text) << line;
+    SCOPED_TRACE(std::string("'") + c.text + "'");
+    std::vector<std::string> out =
+        WrittenLines(kFormat, Edited(kSfDoors, {{8, c.text}, {16, c.text}, {25, c.text}}));
+    ASSERT_EQ(out.size(), 33u);
+    EXPECT_EQ(out[8 - 1], c.written);
+    EXPECT_EQ(out[16 - 1], c.written);
+    EXPECT_EQ(out[25 - 1], c.written);
   }
 }
 

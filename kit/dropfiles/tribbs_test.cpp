@@ -42,74 +42,61 @@ TEST(TriBbs, ReadsFields) {
 }
 
 TEST(TriBbs, Conversions) {
-  const struct {
-    const char* name;
-    std::map<int, std::string> edits;
-    std::function<void(const CallState&)> check;
-    std::map<int, std::string> written;  // lines as written back
-  } kCases[] = {
-      {"speed 0 is local, and so is the locked speed 0",
-       {{13, "0"}, {14, "0"}},
-       [](const CallState& c) {
-         EXPECT_EQ(c.connectBaud, "LOCAL");
-         EXPECT_EQ(c.lockedBaud, "LOCAL");
-       },
-       {{13, "0"}, {14, "0"}}},
-      {"locked speed 0 copies a remote speed",
-       {{14, "0"}},
-       [](const CallState& c) { EXPECT_EQ(c.lockedBaud, "2400"); },
-       {{14, "2400"}}},
-      {"lines are taken as they stand: 0 with a blank is no local call",
-       {{13, "0 "}},
-       [](const CallState& c) { EXPECT_EQ(c.connectBaud, "0 "); },
-       {{13, "0 "}}},
-      {"a trailing blank stays in the name",
-       {{2, "JOHN DOE "}},
-       [](const CallState& c) { EXPECT_EQ(c.userName, "JOHN DOE "); },
-       {{2, "JOHN DOE "}}},
-      {"a name without a blank gives no first name",
-       {{2, "JOHN"}},
-       [](const CallState& c) { EXPECT_EQ(c.firstName, ""); },
-       {{2, "JOHN"}}},
-      {"flags are stripped before they are compared",
-       {{6, " Y "}, {16, "Y  "}},
-       [](const CallState& c) {
-         EXPECT_TRUE(c.ansiDetected);
-         EXPECT_TRUE(c.errorCorrected);
-       },
-       {{6, "Y"}, {16, "Y"}}},
-      {"a lower-case y is no",
-       {{6, "y"}, {16, "y"}},
-       [](const CallState& c) {
-         EXPECT_FALSE(c.ansiDetected);
-         EXPECT_FALSE(c.errorCorrected);
-       },
-       {{6, "N"}, {16, "N"}}},
-      {"expert mode and sysop name are stripped",
-       {{5, " Y "}, {18, " SAM SYSOP "}},
-       [](const CallState& c) {
-         EXPECT_EQ(c.expertMode, "Y");
-         EXPECT_EQ(c.sysopName, "SAM SYSOP");
-       },
-       {{5, "Y"}, {18, "SAM SYSOP"}}},
-      {"numbers with blanks around them",
-       {{7, "  45 "}, {11, " 32768"}},
-       [](const CallState& c) {
-         EXPECT_EQ(c.minutesLeftAtStart, 45);
-         EXPECT_EQ(c.nodeNumber, 32768);
-       },
-       {{7, "45"}, {11, "32768"}}},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> lines = Edited(kTriBbs, c.edits);
-    CallState call;
-    ASSERT_FALSE(ReadLines(kFormat, lines, &call));
-    c.check(call);
-    std::vector<std::string> out = WrittenLines(kFormat, lines);
-    ASSERT_EQ(out.size(), 18u);
-    for (const auto& [line, text] : c.written) EXPECT_EQ(out[line - 1], text) << line;
-  }
+  CheckConversions(kFormat,
+                   {
+                       {"speed 0 is local, and so is the locked speed 0",
+                        {{13, "0"}, {14, "0"}},
+                        [](const CallState& c) {
+                          EXPECT_EQ(c.connectBaud, "LOCAL");
+                          EXPECT_EQ(c.lockedBaud, "LOCAL");
+                        },
+                        {{13, "0"}, {14, "0"}}},
+                       {"locked speed 0 copies a remote speed",
+                        {{14, "0"}},
+                        [](const CallState& c) { EXPECT_EQ(c.lockedBaud, "2400"); },
+                        {{14, "2400"}}},
+                       {"lines are taken as they stand: 0 with a blank is no local call",
+                        {{13, "0 "}},
+                        [](const CallState& c) { EXPECT_EQ(c.connectBaud, "0 "); },
+                        {{13, "0 "}}},
+                       {"a trailing blank stays in the name",
+                        {{2, "JOHN DOE "}},
+                        [](const CallState& c) { EXPECT_EQ(c.userName, "JOHN DOE "); },
+                        {{2, "JOHN DOE "}}},
+                       {"a name without a blank gives no first name",
+                        {{2, "JOHN"}},
+                        [](const CallState& c) { EXPECT_EQ(c.firstName, ""); },
+                        {{2, "JOHN"}}},
+                       {"flags are stripped before they are compared",
+                        {{6, " Y "}, {16, "Y  "}},
+                        [](const CallState& c) {
+                          EXPECT_TRUE(c.ansiDetected);
+                          EXPECT_TRUE(c.errorCorrected);
+                        },
+                        {{6, "Y"}, {16, "Y"}}},
+                       {"a lower-case y is no",
+                        {{6, "y"}, {16, "y"}},
+                        [](const CallState& c) {
+                          EXPECT_FALSE(c.ansiDetected);
+                          EXPECT_FALSE(c.errorCorrected);
+                        },
+                        {{6, "N"}, {16, "N"}}},
+                       {"expert mode and sysop name are stripped",
+                        {{5, " Y "}, {18, " SAM SYSOP "}},
+                        [](const CallState& c) {
+                          EXPECT_EQ(c.expertMode, "Y");
+                          EXPECT_EQ(c.sysopName, "SAM SYSOP");
+                        },
+                        {{5, "Y"}, {18, "SAM SYSOP"}}},
+                       {"numbers with blanks around them",
+                        {{7, "  45 "}, {11, " 32768"}},
+                        [](const CallState& c) {
+                          EXPECT_EQ(c.minutesLeftAtStart, 45);
+                          EXPECT_EQ(c.nodeNumber, 32768);
+                        },
+                        {{7, "45"}, {11, "32768"}}},
+                   },
+                   18);
 }
 
 TEST(TriBbs, WrittenBack) {
