@@ -8,9 +8,13 @@
 //
 // In code page 437 (the default) every call goes straight to the line below.
 
+#include <poll.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kit/platform/line.h"
 
@@ -40,6 +44,16 @@ class CharsetLine : public Line {
   }
   void UseCharset(Charset charset) override;
   Charset charset() const { return charset_; }
+  // The clock's sleep watches the line below; a byte decoded by Waiting and
+  // not read yet counts as held back.
+  void AddPollFds(std::vector<pollfd>& fds, bool wantInput) const override {
+    inner_.AddPollFds(fds, wantInput);
+  }
+  bool HasBufferedInput() const override { return pending_ >= 0 || inner_.HasBufferedInput(); }
+  bool HangUpSeen() const override { return inner_.HangUpSeen(); }
+  void NotePoll(const pollfd* fds, size_t count, int result) override {
+    inner_.NotePoll(fds, count, result);
+  }
 
  private:
   // One step of UTF-8 decoding: the code page 437 byte of the character

@@ -222,5 +222,31 @@ TEST_F(CharsetOverTelnetTest, TelnetCommandsComeOutBeforeDecoding) {
   EXPECT_EQ(Keys(), "\x82z\r");
 }
 
+TEST_F(CharsetOverTelnetTest, TheClockSeesTheLineBelowAndADecodedByteNotReadYet) {
+  std::vector<pollfd> fds;
+  line->AddPollFds(fds, true);
+  ASSERT_EQ(fds.size(), 1u);
+  EXPECT_EQ(fds[0].fd, sv[0]);
+  EXPECT_EQ(fds[0].events & POLLIN, POLLIN);
+
+  line->UseCharset(Charset::kUtf8);
+  PeerSends("\xC3\xA9");
+  pollfd p{sv[0], POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 2000), 1);
+  ASSERT_TRUE(line->Waiting());
+  // The line below has handed both bytes on; the e-acute waits decoded here.
+  EXPECT_FALSE(fd->HasBufferedInput());
+  EXPECT_TRUE(line->HasBufferedInput());
+  EXPECT_EQ(line->Read(), 0x82);
+  EXPECT_FALSE(line->HasBufferedInput());
+
+  // A hang-up the clock's poll reports reaches the line below.
+  EXPECT_FALSE(line->HangUpSeen());
+  fds[0].revents = POLLHUP;
+  line->NotePoll(fds.data(), fds.size(), 1);
+  EXPECT_TRUE(line->HangUpSeen());
+  EXPECT_TRUE(fd->CarrierLost());
+}
+
 }  // namespace
 }  // namespace vantrel

@@ -85,20 +85,14 @@ class FdLine : public Line {
   // raised (DTR never drops). False for every other kind of line.
   bool Reinitialise() override;
 
-  // The descriptors a sleeping poll() watches: POLLIN on the read side when
-  // `wantInput`, otherwise only what reports a hang-up. Nothing while closed.
-  void AddPollFds(std::vector<pollfd>& fds, bool wantInput) const;
-  // True when the receive buffer holds a byte.
-  bool HasBufferedInput() const { return rxPos_ < rx_.size(); }
-  // True when the line is open and its carrier is already known to be lost.
-  bool HangUpSeen() const { return open_ && lost_; }
-  // What a sleeping poll() reported for the descriptors AddPollFds gave it
-  // (`result` is poll's return value): a hang-up loses the carrier; a poll
-  // that answered without one leaves the line known to be up, so the next
-  // CarrierLost and the next Send need not ask the kernel again. That
-  // knowledge lasts until something is sent (on a terminal, until a write
-  // fails).
-  void NotePoll(const pollfd* fds, size_t count, int result);
+  void AddPollFds(std::vector<pollfd>& fds, bool wantInput) const override;
+  bool HasBufferedInput() const override { return rxPos_ < rx_.size(); }
+  bool HangUpSeen() const override { return open_ && lost_; }
+  // A hang-up loses the carrier; a poll that answered without one leaves the
+  // line known to be up, so the next CarrierLost and the next Send need not
+  // ask the kernel again. That knowledge lasts until something is sent (on a
+  // terminal, until a write fails).
+  void NotePoll(const pollfd* fds, size_t count, int result) override;
 
  private:
   // One side of the line: the descriptor and what Open changed on it.

@@ -1,10 +1,15 @@
 #pragma once
 // The serial line to the caller, in the shape of the PC serial-port driver the
 // kit was written for: open, close, flush, poll, read one byte, send, carrier.
+// A line on descriptors also joins the clock's one sleeping poll.
 
+#include <poll.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantrel {
 
@@ -45,6 +50,22 @@ class Line {
   // The caller's character set from now on, for a line that translates
   // (CharsetLine); other lines carry the door's bytes as they are.
   virtual void UseCharset(Charset /*charset*/) {}
+
+  // The clock's sleep (LinuxClock). A line that is not on descriptors
+  // watches nothing, holds nothing back and learns nothing from the poll.
+  //
+  // The descriptors a sleeping poll() watches: POLLIN on the read side when
+  // `wantInput`, otherwise only what reports a hang-up. Nothing while closed.
+  virtual void AddPollFds(std::vector<pollfd>& /*fds*/, bool /*wantInput*/) const {}
+  // True when received bytes wait in the line's own buffer, where a poll
+  // cannot see them.
+  virtual bool HasBufferedInput() const { return false; }
+  // True when the line is open and its carrier is already known to be lost.
+  virtual bool HangUpSeen() const { return false; }
+  // What a sleeping poll() reported for the descriptors AddPollFds gave it
+  // (`result` is poll's return value), so that the line need not ask the
+  // kernel again what the poll already told.
+  virtual void NotePoll(const pollfd* /*fds*/, size_t /*count*/, int /*result*/) {}
 };
 
 }  // namespace vantrel

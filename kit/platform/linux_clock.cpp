@@ -7,7 +7,6 @@
 #include <climits>
 #include <vector>
 
-#include "kit/platform/fd_line.h"
 #include "kit/platform/signals.h"
 
 namespace vantrel {

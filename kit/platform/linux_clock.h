@@ -11,11 +11,10 @@
 #include <vector>
 
 #include "kit/platform/clock.h"
+#include "kit/platform/line.h"
 #include "kit/platform/signals.h"
 
 namespace vantrel {
-
-class FdLine;
 
 // Longest single sleep, so that a jump of the wall clock is noticed.
 constexpr int64_t kMaxSleepMs = 60000;
@@ -37,8 +36,8 @@ class LinuxClock : public Clock {
   // a key back, whose due time is a monotonic one.
   void WaitFor(int64_t ms, unsigned wake) override;
 
-  // The caller's line (nullptr: none).
-  void SetLine(FdLine* line) { line_ = line; }
+  // The caller's line whose descriptors the sleep watches (nullptr: none).
+  void SetLine(Line* line) { line_ = line; }
   // The sysop's keyboard: its descriptor (-1: none) and the monotonic time at
   // which a key it holds back (a lone ESC that might begin a sequence) is due,
   // INT64_MAX or any value <= 0 when none is; the keyboard delivers that key
@@ -57,7 +56,7 @@ class LinuxClock : public Clock {
   // The wait, given the span to sleep, or -1 to work it out from `deadline`.
   void Wait(int64_t deadline, int64_t span, unsigned wake);
 
-  FdLine* line_ = nullptr;
+  Line* line_ = nullptr;
   std::vector<pollfd> pollFds_;  // the descriptors of the last wait
   time_t nowSecond_ = -1;        // the second now_ holds the local time of
   WallTime now_;
