@@ -2,7 +2,7 @@
 #include "kit/bulletin/top_ten_prompt.h"
 #include "kit/call_end.h"
 #include "kit/display/clear.h"
-#include "kit/display/console.h"
+#include "kit/display/delay.h"
 #include "kit/interaction/show_file.h"
 #include "kit/kit.h"
 #include "kit/league/league_call.h"

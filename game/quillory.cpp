@@ -1,7 +1,7 @@
 #include "game/quillory.h"
 
 #include "kit/display/clear.h"
-#include "kit/display/console.h"
+#include "kit/display/delay.h"
 #include "kit/display/print_at.h"
 #include "kit/dropfiles/drop_rules.h"
 #include "kit/interaction/get_input.h"

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "kit/display/clear.h"
-#include "kit/display/console.h"
 #include "tests/support/fakes.h"
 
 namespace vantrel {
@@ -154,63 +153,6 @@ TEST_F(PrintAtTest, ClrEolMovesTheTrackedCursorOnlyOnRemoteCalls) {
     ClrEol(kit, row, col, 0);
     EXPECT_EQ(f.line.TakeSent(), "");
   }
-}
-
-TEST(ConsoleHelpers, AttributesAndBackspace) {
-  EXPECT_EQ(MakeAttr(15, 1), 31);
-  EXPECT_EQ(MakeAttr(31, 4), 207);
-  EXPECT_EQ(SplitAttr(207), std::make_pair(31, 4));
-  EXPECT_EQ(SplitAttr(0x1E), std::make_pair(14, 1));
-
-  FakeKit f;
-  f.screen.SetCursor(5, 1);
-  f.screen.Write("");
-  f.screen.PutCell(4, 80, 'x', 7);
-  EXPECT_EQ(LocalBackspace(f.kit), std::make_pair(4, 80));
-  EXPECT_EQ(f.screen.At(4, 80).ch, ' ');
-  f.screen.SetCursor(1, 1);
-  EXPECT_EQ(LocalBackspace(f.kit), std::make_pair(1, 1));
-}
-
-TEST(ConsoleHelpers, DelaySleepsEighteenTicksASecond) {
-  FakeKit f;
-  Delay(f.kit, 0);
-  EXPECT_EQ(f.clock.MonotonicMs(), 0);
-  Delay(f.kit, 3);  // 54 ticks of the PC's 18.2 a second
-  EXPECT_EQ(f.clock.MonotonicMs(), 2967);
-}
-
-TEST(ConsoleHelpers, BigTextDrawsEachGlyphEightColumnsOnWithTheFillCharacter) {
-  // "QI" from row 8, column 20: each letter is an 8 x 8 cell of the font.
-  const char* const kDrawn[8] = {
-      ".#####..######..",  //
-      "##...##...##....",  //
-      "##...##...##....",  //
-      "##...##...##....",  //
-      "##.#.##...##....",  //
-      "##..##....##....",  //
-      ".###.##.######..",  //
-      "................",  //
-  };
-  FakeKit f;
-  BigText(f.kit, "QI", "#", 8, 20, 0x4F);
-  for (int r = 0; r < 8; ++r) {
-    SCOPED_TRACE("glyph row " + std::to_string(r));
-    for (int c = 0; c < 16; ++c) {
-      const auto& cell = f.screen.At(8 + r, 20 + c);
-      if (kDrawn[r][c] == '#') {
-        EXPECT_EQ(cell.ch, '#') << "column " << 20 + c;
-        EXPECT_EQ(cell.attr, 0x4F) << "column " << 20 + c;
-      } else {
-        EXPECT_EQ(cell.ch, ' ') << "column " << 20 + c;
-      }
-    }
-  }
-  EXPECT_EQ(f.screen.RowText(7).find('#'), std::string::npos);
-  EXPECT_EQ(f.screen.RowText(16).find('#'), std::string::npos);
-  // Without a fill character the letters are drawn in solid blocks.
-  BigText(f.kit, "I", "", 1, 1, 7);
-  EXPECT_EQ(f.screen.RowText(1).substr(0, 8), std::string(6, '\xdb') + "  ");
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "kit/call_time.h"
-#include "kit/display/console.h"
+#include "kit/display/attribute.h"
 #include "kit/kit.h"
 
 namespace vantrel {

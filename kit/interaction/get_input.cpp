@@ -6,7 +6,7 @@
 
 #include "kit/call_end.h"
 #include "kit/display/com.h"
-#include "kit/display/console.h"
+#include "kit/display/local_backspace.h"
 #include "kit/display/print_at.h"
 #include "kit/display/status_line.h"
 #include "kit/interaction/print_raw.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "kit/display/console.h"
+#include "kit/display/attribute.h"
 #include "kit/display/print_at.h"
 #include "kit/interaction/print_raw.h"
 #include "kit/kit.h"

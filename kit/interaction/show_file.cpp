@@ -6,7 +6,7 @@
 #include "kit/call_end.h"
 #include "kit/display/clear.h"
 #include "kit/display/com.h"
-#include "kit/display/console.h"
+#include "kit/display/delay.h"
 #include "kit/display/print_at.h"
 #include "kit/dropfiles/drop_rules.h"
 #include "kit/interaction/pause_prompts.h"

@@ -4,7 +4,6 @@
 
 #include "kit/call_end.h"
 #include "kit/display/clear.h"
-#include "kit/display/console.h"
 #include "kit/display/print_at.h"
 #include "kit/display/status_line.h"
 #include "kit/interaction/get_input.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "kit/call_end.h"
-#include "kit/display/console.h"
+#include "kit/display/delay.h"
 #include "kit/display/print_at.h"
 #include "kit/kit.h"
 

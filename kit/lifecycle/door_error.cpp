@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "kit/display/console.h"
 #include "kit/kit.h"
 #include "kit/lifecycle/error_screen.h"
 #include "kit/platform/files.h"

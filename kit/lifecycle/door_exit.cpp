@@ -4,7 +4,7 @@
 #include <string>
 
 #include "kit/display/clear.h"
-#include "kit/display/console.h"
+#include "kit/display/delay.h"
 #include "kit/display/print_at.h"
 #include "kit/dropfiles/drop_formats.h"
 #include "kit/dropfiles/drop_rules.h"

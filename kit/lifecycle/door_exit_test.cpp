@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kit/display/console.h"
+#include "kit/display/delay.h"
 #include "kit/dropfiles/drop_rules.h"
 #include "tests/support/fakes.h"
 #include "tests/support/kit_test_support.h"

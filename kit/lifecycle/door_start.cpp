@@ -5,7 +5,8 @@
 
 #include "kit/display/clear.h"
 #include "kit/display/com.h"
-#include "kit/display/console.h"
+#include "kit/display/delay.h"
+#include "kit/display/dos_version.h"
 #include "kit/dropfiles/door32_sys.h"
 #include "kit/dropfiles/drop_formats.h"
 #include "kit/interaction/get_input.h"

@@ -1,6 +1,8 @@
 #include "kit/lifecycle/error_screen.h"
 
-#include "kit/display/console.h"
+#include "kit/display/attribute.h"
+#include "kit/display/big_text.h"
+#include "kit/display/delay.h"
 #include "kit/kit.h"
 
 namespace vantrel {
