@@ -11,12 +11,6 @@ using namespace vantrel;
 
 namespace quillory {
 
-void ShowHelp(Game& game) {
-  ShowFile(game.kit, "H.DAT", 0);
-  Delay(game.kit, 1);
-  ShowFile(game.kit, "HELP.DAT", 1);
-}
-
 void QuitGame(Game& game) {
   Kit& kit = game.kit;
   ShowFile(kit, "Q.DAT", 0);
