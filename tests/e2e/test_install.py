@@ -253,7 +253,7 @@ def connect(port, deadline_s=10.0):
 
 def test_telnet_listener_recipe_plays_a_call(tmp_path):
     """The door-only server of the sysop's guide: socat accepts the caller
-    and runs the shipped telnet-call.sh, which writes the call's DOOR32.SYS."""
+    and runs the shipped telnet-call.sh, which writes the call's DOOR.SYS."""
     if shutil.which("socat") is None:
         pytest.skip("socat is the listener")
     door = tmp_path / "door"
