@@ -6,14 +6,13 @@ requests, and a terminal without ANSI turned away by the probe."""
 
 import os
 import shutil
-import socket
 import subprocess
 import time
 
 import pytest
 
 import harness
-from harness import DATA, QUICK, questions
+from harness import DATA, QUICK, connect, free_port, questions
 from test_door32 import DO, DONT, IAC, WILL, WONT, TelnetCaller
 
 MENU = "Select 1, 2, 3, H or Q to Quit: "
@@ -75,23 +74,6 @@ def test_a_key_split_across_reads_and_a_lone_esc_on_the_real_clock(start, caller
     caller.type("b\r")
     caller.wait_for("Right! Blue it is.")
     door.kill()
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def connect(port, deadline_s=10.0):
-    deadline = time.monotonic() + deadline_s
-    while True:
-        try:
-            return socket.create_connection(("127.0.0.1", port), timeout=5)
-        except OSError:
-            if time.monotonic() > deadline:
-                raise
-            time.sleep(0.05)
 
 
 class Listener:

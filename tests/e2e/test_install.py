@@ -6,14 +6,12 @@ import gzip
 import os
 import pathlib
 import shutil
-import socket
 import subprocess
-import time
 
 import pytest
 
 import harness
-from harness import DATA, QUICK, Door, door_sys, questions
+from harness import DATA, QUICK, Door, connect, door_sys, free_port, questions
 from test_door32 import ECHO, ENTER, WILL, TelnetCaller
 
 BUILD = pathlib.Path(harness.QUILLORY).resolve().parent
@@ -232,23 +230,6 @@ def test_debian_package_installs_and_runs_from_a_scratch_root(tmp_path):
     assert checked.returncode == 0, checked.stdout + checked.stderr
     assert "E:" not in checked.stdout
     assert "localhost" not in run("dpkg-deb", "-f", deb, "Maintainer").stdout
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def connect(port, deadline_s=10.0):
-    deadline = time.monotonic() + deadline_s
-    while True:
-        try:
-            return socket.create_connection(("127.0.0.1", port), timeout=5)
-        except OSError:
-            if time.monotonic() > deadline:
-                raise
-            time.sleep(0.05)
 
 
 def test_telnet_listener_recipe_plays_a_call(tmp_path):

@@ -18,7 +18,8 @@ import time
 
 import pytest
 
-from harness import QUESTIONS, QUICK, QUILLORY, Caller, Door, door_sys, questions, wait_until
+from harness import (QUESTIONS, QUICK, QUILLORY, Caller, Door, door_sys, free_port, questions,
+                     wait_until)
 
 MENU = "Select 1, 2, 3, H or Q to Quit:"
 QUESTION = "Select A, B, C, D or Q to Quit:"
@@ -36,12 +37,6 @@ ZONE = 21
 ADDRESS = {"H": "21:1/100", "A": "21:1/101", "B": "21:1/102", "Z": "21:1/109"}
 NAMES = {"H": "Hub BBS", "A": "Alpha BBS", "B": "Beta BBS", "Z": "Zed BBS"}
 PASSWORD = "league-test"
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def bso_name(address):
