@@ -7,6 +7,7 @@
 #include "kit/bulletin/bulletin_layout.h"
 #include "kit/bulletin/proper_name.h"
 #include "kit/dropfiles/drop_rules.h"
+#include "kit/league/league_words.h"
 #include "kit/platform/files.h"
 
 namespace vantrel {
@@ -15,18 +16,6 @@ namespace {
 constexpr std::string_view kMagic = "QUILLORY-LEAGUE-JOURNAL 1";
 constexpr const char* kLockName = "LEAGUEJ.LCK";
 constexpr int64_t kRetryMs = 10;
-
-std::string_view Word(std::string_view& rest) {
-  size_t blank = rest.find(' ');
-  std::string_view word = rest.substr(0, blank);
-  rest.remove_prefix(blank == std::string_view::npos ? rest.size() : blank + 1);
-  return word;
-}
-
-bool Int(std::string_view text, int64_t* value) {
-  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
-  return !text.empty() && ec == std::errc() && ptr == text.data() + text.size();
-}
 
 // The journal's lock, taken for one change, waiting on the clock.
 struct JournalLock {
@@ -99,14 +88,14 @@ bool ParseLeagueJournal(std::string_view text, LeagueJournal* journal, std::stri
       continue;
     }
     std::string_view rest = line;
-    std::string_view key = Word(rest);
+    std::string_view key = CutWord(rest);
     if (key == "next") {
-      if (!Int(rest, &j.next) || j.next < 1) return fail("bad line");
+      if (!WholeInt(rest, &j.next) || j.next < 1) return fail("bad line");
     } else if (key == "score") {
       LeagueJournalEntry e;
       int64_t points = 0;
-      if (!Int(Word(rest), &e.seq) || !ParseLeagueTime(Word(rest), &e.score.when) ||
-          !Int(Word(rest), &points) || points < INT32_MIN || points > INT32_MAX)
+      if (!WholeInt(CutWord(rest), &e.seq) || !ParseLeagueTime(CutWord(rest), &e.score.when) ||
+          !WholeInt(CutWord(rest), &points) || points < INT32_MIN || points > INT32_MAX)
         return fail("bad line");
       e.score.points = static_cast<int32_t>(points);
       e.score.name = rest;

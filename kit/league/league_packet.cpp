@@ -7,6 +7,7 @@
 #include "kit/bulletin/bulletin_layout.h"
 #include "kit/bulletin/proper_name.h"
 #include "kit/league/league_crypto.h"
+#include "kit/league/league_words.h"
 
 namespace vantrel {
 namespace {
@@ -23,14 +24,6 @@ bool Printable(std::string_view s) {
 
 bool Trimmed(std::string_view s) {
   return !s.empty() && s.front() != ' ' && s.back() != ' ';
-}
-
-// Cuts the next blank-separated word off `rest`.
-std::string_view Word(std::string_view& rest) {
-  size_t blank = rest.find(' ');
-  std::string_view word = rest.substr(0, blank);
-  rest.remove_prefix(blank == std::string_view::npos ? rest.size() : blank + 1);
-  return word;
 }
 
 template <typename Int>
@@ -120,8 +113,8 @@ struct Reader {
   bool Score(std::string_view rest) {
     LeagueScore s;
     if (read->packet.scores.size() >= kLeaguePacketMaxScores) return Fail("too many scores");
-    if (!ParseLeagueTime(Word(rest), &s.when)) return Fail("score: bad time");
-    if (!Points(Word(rest), &s.points)) return Fail("score: not a score the game can make");
+    if (!ParseLeagueTime(CutWord(rest), &s.when)) return Fail("score: bad time");
+    if (!Points(CutWord(rest), &s.points)) return Fail("score: not a score the game can make");
     if (!IsLeaguePlayerName(rest)) return Fail("score: not a player's name");
     s.name = rest;
     read->packet.scores.push_back(std::move(s));
@@ -143,11 +136,11 @@ struct Reader {
     if (season.boards.size() >= kLeagueSeasonMaxBoards) return Fail("too many boards");
     if (!season.players.empty()) return Fail("board after the players");
     LeagueBoardTotal b;
-    std::string_view id = Word(rest);
+    std::string_view id = CutWord(rest);
     if (!IsLeagueBoardId(id)) return Fail("board: not a board ID");
     b.board = UpperId(id);
-    if (!Number<int64_t>(Word(rest), 0, kNumberMax, &b.total)) return Fail("board: bad total");
-    if (!Number<int32_t>(Word(rest), 0, 1 << 30, &b.players)) return Fail("board: bad count");
+    if (!Number<int64_t>(CutWord(rest), 0, kNumberMax, &b.total)) return Fail("board: bad total");
+    if (!Number<int32_t>(CutWord(rest), 0, 1 << 30, &b.players)) return Fail("board: bad count");
     if (!IsLeagueText(rest)) return Fail("board: bad name");
     b.name = rest;
     season.boards.push_back(std::move(b));
@@ -159,11 +152,11 @@ struct Reader {
     LeagueSeason& season = read->packet.seasons.back();
     if (season.players.size() >= kLeagueStandingsPlayers) return Fail("too many players");
     LeaguePlayer p;
-    std::string_view id = Word(rest);
+    std::string_view id = CutWord(rest);
     if (!IsLeagueBoardId(id)) return Fail("player: not a board ID");
     p.board = UpperId(id);
-    if (!ParseLeagueTime(Word(rest), &p.when)) return Fail("player: bad time");
-    if (!Points(Word(rest), &p.points)) return Fail("player: not a score the game can make");
+    if (!ParseLeagueTime(CutWord(rest), &p.when)) return Fail("player: bad time");
+    if (!Points(CutWord(rest), &p.points)) return Fail("player: not a score the game can make");
     if (!IsLeaguePlayerName(rest)) return Fail("player: not a player's name");
     p.name = rest;
     season.players.push_back(std::move(p));
@@ -198,7 +191,7 @@ struct Reader {
       size_t before = lines.Offset(text);
       if (!lines.Next(&line)) return Fail("ends before its signature");
       std::string_view rest = line;
-      std::string_view key = Word(rest);
+      std::string_view key = CutWord(rest);
       bool ok = true;
       if (key == "signature") {
         read->signedPart = text.substr(0, before);

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "kit/dropfiles/drop_rules.h"
+#include "kit/league/league_words.h"
 
 namespace vantrel {
 namespace {
@@ -19,18 +20,6 @@ bool Better(const LeaguePlayer& a, const LeaguePlayer& b) {
   if (a.when != b.when) return a.when < b.when;
   if (a.board != b.board) return a.board < b.board;
   return a.name < b.name;
-}
-
-std::string_view Word(std::string_view& rest) {
-  size_t blank = rest.find(' ');
-  std::string_view word = rest.substr(0, blank);
-  rest.remove_prefix(blank == std::string_view::npos ? rest.size() : blank + 1);
-  return word;
-}
-
-bool Int(std::string_view text, int64_t* value) {
-  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
-  return !text.empty() && ec == std::errc() && ptr == text.data() + text.size();
 }
 
 }  // namespace
@@ -155,10 +144,11 @@ bool ParseLeagueTable(std::string_view text, LeagueTable* table, std::string* er
       continue;
     }
     std::string_view rest = line;
-    std::string_view key = Word(rest);
+    std::string_view key = CutWord(rest);
     int64_t a = 0, b = 0, c = 0;
     if (key == "standings") {
-      if (!Int(Word(rest), &a) || !Int(Word(rest), &b) || !Int(rest, &c)) return fail("bad line");
+      if (!WholeInt(CutWord(rest), &a) || !WholeInt(CutWord(rest), &b) || !WholeInt(rest, &c))
+        return fail("bad line");
       t.standingsNumber = a;
       t.standingsAt = b;
       t.standingsPending = c != 0;
@@ -166,22 +156,22 @@ bool ParseLeagueTable(std::string_view text, LeagueTable* table, std::string* er
       if (!IsLeagueSeason(rest)) return fail("bad line");
       t.season = rest;
     } else if (key == "journal") {
-      if (!Int(rest, &t.journalApplied)) return fail("bad line");
+      if (!WholeInt(rest, &t.journalApplied)) return fail("bad line");
     } else if (key == "applied") {
       LeagueApplied ap;
-      ap.board = Word(rest);
-      if (!IsLeagueBoardId(ap.board) || !Int(Word(rest), &ap.number) || !Int(Word(rest), &ap.at) ||
-          rest.size() != 64)
+      ap.board = CutWord(rest);
+      if (!IsLeagueBoardId(ap.board) || !WholeInt(CutWord(rest), &ap.number) ||
+          !WholeInt(CutWord(rest), &ap.at) || rest.size() != 64)
         return fail("bad line");
       ap.hash = rest;
       t.applied.push_back(std::move(ap));
     } else if (key == "best") {
-      std::string season(Word(rest));
+      std::string season(CutWord(rest));
       LeaguePlayer p;
-      p.board = Word(rest);
+      p.board = CutWord(rest);
       int64_t points = 0;
       if (!IsLeagueSeason(season) || !IsLeagueBoardId(p.board) ||
-          !ParseLeagueTime(Word(rest), &p.when) || !Int(Word(rest), &points) ||
+          !ParseLeagueTime(CutWord(rest), &p.when) || !WholeInt(CutWord(rest), &points) ||
           !IsLeaguePlayerName(rest) || points < 0 || points > kLeagueMaxGameScore)
         return fail("bad line");
       p.points = static_cast<int32_t>(points);
