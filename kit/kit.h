@@ -18,8 +18,6 @@ struct DisplayState {
   int curRow = 0;  // 1-23 after every PrintAt
   int curCol = 0;  // 1-80 after every PrintAt
   bool rawNext = false;
-  // PrintAt's output, kept between calls so that an echo allocates nothing.
-  std::string printBuffer;
 };
 
 // lastActivityMs before the first keystroke is known: the next limit check

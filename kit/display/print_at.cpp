@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string>
-#include <utility>
 
 #include "kit/display/com.h"
 #include "kit/display/markup.h"
@@ -10,10 +9,6 @@
 
 namespace vantrel {
 namespace {
-
-// The largest output buffer kept for the next print: a line's worth and more,
-// not a whole screen's.
-constexpr size_t kKeptBuffer = 512;
 
 int Clamp(int v, int lo, int hi) {
   return v < lo ? lo : v > hi ? hi : v;
@@ -60,10 +55,7 @@ void PrintAt(Kit& kit, std::string_view textIn, const PrintOptions& o) {
     d.curCol = 80 - plainLen <= 1 ? 1 : (80 - plainLen) / 2;
   }
 
-  // Taken from the kit while in use: a print from within the send (a
-  // hang-up's message) finds it empty and makes its own.
-  std::string out = std::move(d.printBuffer);
-  out.clear();
+  std::string out;
   if (kit.call.ansiDetected) {
     const std::string& shown = kit.call.colorGraphics ? conv.colored : conv.plain;
     char position[8] = {'\x1b', '['};  // ESC [ row ; col f
@@ -87,7 +79,6 @@ void PrintAt(Kit& kit, std::string_view textIn, const PrintOptions& o) {
     ComSendString(kit, out);
   }
 
-  if (out.capacity() <= kKeptBuffer) d.printBuffer = std::move(out);
   d.curCol = std::min(80, d.curCol + plainLen);
   if (o.newLine) NewLines(kit, 1);
   kit.io.screen.SetColor(kWhite, kBlack);
