@@ -84,9 +84,10 @@ void InputLine::Run(std::string_view prompt, int row, int col) {
 
 InputLine::Step InputLine::Pass() {
   busy_ = false;
+  CheckLimits(kit_);
   // One reading of the clock serves the whole pass; a pass takes
   // microseconds, but for a sysop's key, after which the time is read again.
-  ClockReading& now = now_ = CheckLimits(kit_);
+  ClockReading& now = now_ = kit_.io.clock.Read();
   if (int32_t second = SecondsOfDay(now.wall); second % 30 == 0) {
     if (kit_.input.statusSecond != second) {
       kit_.input.statusSecond = second;

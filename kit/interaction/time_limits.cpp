@@ -20,7 +20,7 @@ int64_t LastActivityOr(const Kit& kit, int64_t nowMs) {
 
 }  // namespace
 
-ClockReading CheckLimits(Kit& kit) {
+void CheckLimits(Kit& kit) {
   ClockReading now = kit.io.clock.Read();
   int64_t& last = kit.input.lastActivityMs;
   if (last == kNoActivity) last = now.ms;
@@ -51,9 +51,7 @@ ClockReading CheckLimits(Kit& kit) {
     if (kit.io.line.CarrierLost()) CarrierLost(kit);
     kit.life.carrierEventArmed = true;
     kit.call.localMode = false;
-    now = kit.io.clock.Read();
   }
-  return now;
 }
 
 int64_t NextLimitMs(const Kit& kit, int64_t nowMs) {

@@ -24,10 +24,8 @@ inline int64_t SecondsBetween(int64_t thenMs, int64_t nowMs) {
 
 // Ends the call when the keyboard has been idle too long or the time is up;
 // refreshes the serial line in long idle stretches. Returns when the call
-// goes on, with the clock reading it has checked against (read again after
-// a refresh, which takes seconds), so that its caller need not read the
-// clock once more.
-ClockReading CheckLimits(Kit& kit);
+// goes on.
+void CheckLimits(Kit& kit);
 
 // The monotonic time at which CheckLimits next has something to do, given
 // the monotonic time now: the idle limit or a port refresh.

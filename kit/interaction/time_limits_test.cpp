@@ -72,16 +72,6 @@ TEST(CheckLimitsTest, IdleMoreThan300SecondsEndsTheCallExactly300DoesNot) {
   }
 }
 
-TEST(CheckLimitsTest, ReturnsTheReadingItCheckedAgainst) {
-  FakeKit f;
-  StartedNow(f);
-  f.clock.Advance(7.25);
-  f.clock.StepWall(-5);
-  ClockReading now = CheckLimits(f.kit);
-  EXPECT_EQ(now.ms, f.clock.MonotonicMs());
-  EXPECT_EQ(SecondsOfDay(now.wall), 14 * 3600 + 5 * 60 + 2);
-}
-
 TEST(CheckLimitsTest, LessThanTwoMinutesLeftEndsTheCall) {
   for (int left : {2, 1, 0}) {
     SCOPED_TRACE(left);
