@@ -264,7 +264,7 @@ void InputLine::Wait() {
   kit_.io.renderer.Present(kit_.io.screen);
   unsigned wake = kWakeOnKeyboard | kWakeOnHangup;
   if (!kit_.call.localMode) wake |= kWakeOnLine;
-  kit_.io.clock.WaitFor(ms, wake);
+  kit_.io.clock.WaitUntil(now + ms, wake);
 }
 
 }  // namespace

@@ -64,9 +64,6 @@ class Clock {
   // Sleeps in the kernel until MonotonicMs() reaches `deadline`, or until a
   // source named in `wake` has input, or the line hangs up. May return early.
   virtual void WaitUntil(int64_t deadline, unsigned wake) = 0;
-  // The same for `ms` milliseconds from now; a clock that can sleep for a
-  // span without reading the time first does so.
-  virtual void WaitFor(int64_t ms, unsigned wake) { WaitUntil(MonotonicMs() + ms, wake); }
 
   ClockReading Read() { return {Now(), MonotonicMs()}; }
 };

@@ -52,14 +52,6 @@ void LinuxClock::SetKeyboard(int fd, std::function<int64_t()> pendingDeadlineMs)
 }
 
 void LinuxClock::WaitUntil(int64_t deadline, unsigned wake) {
-  Wait(deadline, -1, wake);
-}
-
-void LinuxClock::WaitFor(int64_t ms, unsigned wake) {
-  Wait(0, std::max<int64_t>(ms, 0), wake);
-}
-
-void LinuxClock::Wait(int64_t deadline, int64_t span, unsigned wake) {
   bool wantLine = (wake & kWakeOnLine) != 0;
   bool wantKeyboard = (wake & kWakeOnKeyboard) != 0 && keyboardFd_ >= 0;
   // A plain sleep ignores a stop and a dead line: returning early would
@@ -78,15 +70,12 @@ void LinuxClock::Wait(int64_t deadline, int64_t span, unsigned wake) {
   size_t lineFds = fds.size();
   if (wantKeyboard) fds.push_back({keyboardFd_, POLLIN, 0});
 
-  int64_t due = wantKeyboard && keyboardDeadline_ ? keyboardDeadline_() : 0;
-  if (due > 0 && due != INT64_MAX) {
-    int64_t now = MonotonicMs();
-    if (span >= 0) deadline = now + span;
-    span = std::min(deadline, due) - now;
-  } else if (span < 0) {
-    span = deadline - MonotonicMs();
+  int64_t until = deadline;
+  if (wantKeyboard && keyboardDeadline_) {
+    int64_t due = keyboardDeadline_();
+    if (due > 0 && due < until) until = due;
   }
-  int64_t timeout = std::clamp<int64_t>(span, 0, kMaxSleepMs);
+  int64_t timeout = std::clamp<int64_t>(until - MonotonicMs(), 0, kMaxSleepMs);
   // A stop that came after the check above is pending: it ends this wait
   // as it starts.
   int ready = PollWithSignals(fds.data(), fds.size(), timeout);

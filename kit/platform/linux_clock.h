@@ -32,9 +32,6 @@ class LinuxClock : public Clock {
   // holds received bytes and kWakeOnLine is given, when the line is known to
   // be hung up, or when a stop was requested. May return early.
   void WaitUntil(int64_t deadline, unsigned wake) override;
-  // The same wait for a span: the clock is read only when the keyboard holds
-  // a key back, whose due time is a monotonic one.
-  void WaitFor(int64_t ms, unsigned wake) override;
 
   // The caller's line whose descriptors the sleep watches (nullptr: none).
   void SetLine(Line* line) { line_ = line; }
@@ -53,9 +50,6 @@ class LinuxClock : public Clock {
   }
 
  private:
-  // The wait, given the span to sleep, or -1 to work it out from `deadline`.
-  void Wait(int64_t deadline, int64_t span, unsigned wake);
-
   Line* line_ = nullptr;
   std::vector<pollfd> pollFds_;  // the descriptors of the last wait
   time_t nowSecond_ = -1;        // the second now_ holds the local time of

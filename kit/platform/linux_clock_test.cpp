@@ -300,29 +300,6 @@ TEST_F(LinuxClockTest, KeyboardWakesWhenAskedAndItsPendingKeyFallsDue) {
   EXPECT_GE(Wait(20, kWakeOnKeyboard), 20);
 }
 
-TEST_F(LinuxClockTest, AWaitForASpanEndsLikeAWaitUntilItsEnd) {
-  Pipe keys;
-  int64_t due = INT64_MAX;
-  clock.SetKeyboard(keys.r, [&] { return due; });
-  int64_t start = clock.MonotonicMs();
-  clock.WaitFor(20, kWakeOnKeyboard);
-  EXPECT_GE(clock.MonotonicMs() - start, 20);
-  start = clock.MonotonicMs();
-  clock.WaitFor(-5, kWakeOnKeyboard);  // a span already over
-  EXPECT_LT(clock.MonotonicMs() - start, kLong);
-
-  // A key held back that falls due first ends the wait then.
-  due = clock.MonotonicMs() + 20;
-  clock.WaitFor(kLong, kWakeOnKeyboard);
-  int64_t now = clock.MonotonicMs();
-  EXPECT_GE(now, due);
-  EXPECT_LT(now, due + kLong - 20);
-  keys.Put();  // and a key ends it at once
-  start = clock.MonotonicMs();
-  clock.WaitFor(kLong, kWakeOnKeyboard);
-  EXPECT_LT(clock.MonotonicMs() - start, kLong);
-}
-
 TEST_F(LinuxClockTest, ClosedKeyboardIsNoLongerWatched) {
   Pipe keys;
   clock.SetKeyboard(keys.r, nullptr);
