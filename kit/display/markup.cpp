@@ -193,11 +193,9 @@ std::string PlainWithoutPairs(std::string_view text, const PairCounts& pairs) {
   return plain;
 }
 
-// Text with code characters to pair: out.coloured holds the base colour.
-// Kept out of line: every typed key's echo takes the path that needs none of
-// this, and would otherwise have its code spread over more cache lines.
-[[gnu::noinline]] void ConvertPairs(const CallState& call, std::string_view text, int bg,
-                                    bool prefixes, ConvertedText& out) {
+// Text with code characters to pair: out.colored holds the base colour.
+void ConvertPairs(const CallState& call, std::string_view text, int bg, bool prefixes,
+                  ConvertedText& out) {
   std::string base;
   base.swap(out.colored);
   PairCounts pairs{};
