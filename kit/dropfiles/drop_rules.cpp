@@ -1,8 +1,6 @@
 #include "kit/dropfiles/drop_rules.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -119,19 +117,6 @@ bool ParseNumber(std::string_view text, Num* out) {
       expDigits = true;
     }
     if (expDigits) s += exp;
-  }
-  // A whole number of up to 18 digits (what drop files hold) is read as one,
-  // exactly; strtold, for the rest, is slower and the deepest use of the
-  // stack in a door's start-up.
-  if (s.find_first_of(".e") == std::string::npos) {
-    size_t from = !s.empty() && (s[0] == '+' || s[0] == '-') ? 1 : 0;
-    size_t lead = std::min(s.find_first_not_of('0', from), s.size());
-    if (s.size() - lead <= 18) {
-      Num whole = 0;
-      std::from_chars(s.data() + lead, s.data() + s.size(), whole);
-      *out = s[0] == '-' ? -whole : whole;
-      return true;
-    }
   }
   long double v = std::strtold(s.c_str(), nullptr);
   if (!std::isfinite(v)) return false;
