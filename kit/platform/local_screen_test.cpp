@@ -124,6 +124,10 @@ const ScreenCase kCases[] = {
     {"cursor moves stop at the window edges", E + "[5;5H" + E + "[99A" + E + "[99D", {}, {}, 1, 1},
     {"cursor moves down stop at the window bottom", E + "[99B" + E + "[99C", {}, {}, 23, 80},
     {"huge counts do not overflow", E + "[99999999999999999999C", {}, {}, 1, 80},
+    // 2^32 + 1 and + 2: a count that ran past int would wrap to 1 and 2.
+    {"a count past 9999 acts as 9999, in a whole write as byte by byte",
+     "a" + E + "[4294967297CX" + E + "[4294967298;4294967298HY",
+     {{1, "a" + Row80(' ', 78) + "X"}, {23, Row80(' ', 79) + "Y"}}, {}, 23, 80},
     {"save and restore the cursor", E + "[5;5Hab" + E + "[s" + E + "[10;1Hcd" + E + "[uef",
      {{5, "    abef"}, {10, "cd"}}, {}, 5, 9},
     {"K erases to the end of the line", "abcdef" + E + "[1;3H" + E + "[K", {{1, "ab"}}, {}, 1, 3},
