@@ -328,5 +328,20 @@ TEST(LinuxClockNowTest, ReadsTheLocalTimeOfDay) {
   EXPECT_GE(clock.MonotonicMs(), a);
 }
 
+// The local time of a second is worked out once and kept: the next second
+// must still read as the next one, as the C library gives it.
+TEST(LinuxClockNowTest, MovesOnAcrossASecond) {
+  LinuxClock clock;
+  WallTime before = clock.Now();
+  clock.WaitUntil(clock.MonotonicMs() + (1000 - before.millisecond) + 5, kWakeNone);
+  WallTime after = clock.Now();
+  time_t t = time(nullptr);
+  struct tm tm;
+  localtime_r(&t, &tm);
+  EXPECT_GE((SecondsOfDay(after) - SecondsOfDay(before) + 86400) % 86400, 1);
+  int want = tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
+  EXPECT_LE((want - SecondsOfDay(after) + 86400) % 86400, 1);
+}
+
 }  // namespace
 }  // namespace vantrel
