@@ -54,6 +54,20 @@ TEST_F(PrintAtTest, CentringAndClamping) {
   }
 }
 
+// The position is written digit by digit: one and two digits on both sides
+// of ten, and the last row and column.
+TEST_F(PrintAtTest, ThePositionInDecimalOnEitherSideOfTen) {
+  for (int row : {1, 9, 10, 23}) {
+    for (int col : {1, 9, 10, 80}) {
+      SCOPED_TRACE(std::to_string(row) + "," + std::to_string(col));
+      f.line.TakeSent();
+      PrintAt(kit, "x", {.row = row, .col = col});
+      std::string want = E + "[" + std::to_string(row) + ";" + std::to_string(col) + "f";
+      EXPECT_EQ(f.line.Sent().substr(0, want.size() + 1), want + E);
+    }
+  }
+}
+
 TEST_F(PrintAtTest, WithoutAnsiThePlainFormAloneAndTheBell) {
   kit.call.ansiDetected = false;
   PrintAt(kit, "Press *^Q^", {.beep = true, .row = 4, .col = 4});
