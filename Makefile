@@ -97,14 +97,15 @@ screenshots:
 	done
 
 # An optimised, headless-ready build of its own and the same linked statically,
-# then one table of every measurement beside its references (bench/run_bench.py).
+# each step measuring both beside a plain C floor (bench/run_bench.py); a
+# whole run writes bench/RESULTS.md.
+BENCH_FLAGS = -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+	-DCMAKE_C_FLAGS_RELEASE="-O2" -DVANTREL_TESTS=OFF
 bench:
 	@scripts/install-deps.sh --bench
-	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-	  -DVANTREL_TESTS=OFF -DVANTREL_BENCH=ON >/dev/null
+	@cmake -S . -B $(BENCH_BUILD) $(BENCH_FLAGS) -DVANTREL_BENCH=ON >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
-	@cmake -S . -B $(BENCH_BUILD)-static -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-	  -DVANTREL_TESTS=OFF -DVANTREL_STATIC=ON >/dev/null
+	@cmake -S . -B $(BENCH_BUILD)-static $(BENCH_FLAGS) -DVANTREL_STATIC=ON >/dev/null
 	@cmake --build $(BENCH_BUILD)-static -j $(JOBS) --target quillory
 	@/usr/bin/python3 bench/run_bench.py --build $(BENCH_BUILD) --static-build $(BENCH_BUILD)-static
 

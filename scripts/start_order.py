@@ -8,9 +8,9 @@ only start-up ran, so the menu's code laid out first keeps what stays
 resident small, and the code of a key in few pages and cache lines keeps the
 cost of a key down when it comes to a cold CPU.
 
-Runs bench/tools/door_driver's cost step (a call on a pseudo-terminal with
+Runs bench/tools/measure_syscalls (a call on a pseudo-terminal with
 DOOR.SYS and one on a TCP socket with DOOR32.SYS, keys echoed at the menu)
-and its idle step (a call left at the menu past a minute's turn) with the
+and measure_idle (calls left at the menu past a minute's turn) with the
 door under callgrind, which writes one profile up to the end of start-up, one
 for the menu up to the hang-up and one for the rest. What runs for every key
 is what ran once a key more often in the first than in the second. Needs
@@ -70,7 +70,8 @@ def functions_run(path, program):
 
 
 def profile(build, door, step, out):
-    """Runs door_driver's `step` with the door under callgrind, whose profiles
+    """Runs the measurement `step` (a bench/tools program and its arguments)
+    with the door under callgrind, whose profiles
     of each call go to the folder `out`: PID.out.1 up to the end of start-up,
     .2 the menu up to the hang-up, the last the end of the call."""
     # The phases' boundaries: the end of start-up and the hang-up.
@@ -82,8 +83,8 @@ def profile(build, door, step, out):
                        "--dump-instr=yes --compress-pos=no "
                        f"{dumps} --callgrind-out-file={out}/callgrind.%p.out {door} \"$@\"\n")
     wrapper.chmod(0o755)
-    subprocess.run([str(build / "door_driver"), "--door", str(wrapper), "--tools", str(build),
-                    "--data", str(ROOT / "data"), "--work", f"{out}/work", *step],
+    subprocess.run([str(build / step[0]), "--door", str(wrapper), "--tools", str(build),
+                    "--data", str(ROOT / "data"), "--work", f"{out}/work", *step[1:]],
                    check=True, stdout=subprocess.DEVNULL, timeout=600)
     phases = [[], [], []]
     menus = []
@@ -101,11 +102,12 @@ def main():
     build = (ROOT / (sys.argv[1] if len(sys.argv) > 1 else "build-bench")).resolve()
     door = build / "quillory"
     with tempfile.TemporaryDirectory() as tmp:
-        # The cost step's calls (keys echoed at the menu), and a call idle at
-        # the menu past a minute's turn (the status rows' clock, the time
-        # limits), which that one is too short to see.
-        keyed, keyed_menus = profile(build, door, ["cost", str(KEYS)], pathlib.Path(tmp) / "cost")
-        idle, idle_menus = profile(build, door, ["idle", "65"], pathlib.Path(tmp) / "idle")
+        # Calls with keys echoed at the menu, and calls idle at the menu past
+        # a minute's turn (the status rows' clock, the time limits), which
+        # those are too short to see.
+        keyed, keyed_menus = profile(build, door, ["measure_syscalls", str(KEYS)],
+                                     pathlib.Path(tmp) / "keys")
+        idle, idle_menus = profile(build, door, ["measure_idle", "65"], pathlib.Path(tmp) / "idle")
     # What runs for every key: a function with an instruction that ran at
     # least once for every other key (the keys typed and rubbed out in turn)
     # more in a call with keys at its menu than in the idle one (which shows

@@ -1,7 +1,8 @@
 #pragma once
-// What the benchmark tools share: pseudo-terminal pairs, door folders, starting
-// a program on a line, the kernel's accounts of a process (/proc), time and
-// percentiles. Header-only, because each bench/tools/*.cpp is its own program.
+// What the benchmark tools share: their options, pseudo-terminal pairs, door
+// folders, starting a program on a line and timing its end, the kernel's
+// accounts of a process (/proc), time, percentiles and the JSON they print.
+// Header-only, because each bench/tools/*.cpp is its own program.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -17,6 +19,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -35,10 +39,97 @@ inline int64_t NowNs() {
   return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
+// A system call failed: names it with errno and ends the tool.
 [[noreturn]] inline void Die(const std::string& what) {
   std::fprintf(stderr, "bench: %s: %s\n", what.c_str(), std::strerror(errno));
   std::exit(2);
 }
+
+// The measured program misbehaved: ends the tool, and the bench's step fails.
+[[noreturn]] inline void Fail(const std::string& what) {
+  std::fprintf(stderr, "bench: %s\n", what.c_str());
+  std::exit(1);
+}
+
+// What every measurement tool is given, before its own arguments:
+//   --door PATH   the quillory binary measured
+//   --tools DIR   the reference programs (poll_floor, naive_loop)
+//   --data DIR    the shipped data a door folder copies
+//   --work DIR    where the door folders go (made if missing)
+struct ToolOptions {
+  std::string door = "build-bench/quillory";
+  std::string tools = "build-bench";
+  std::string data = "data";
+  std::string work = "/tmp/quillory-bench";
+  std::vector<std::string> args;  // the tool's own, after the options
+
+  std::string Floor() const { return tools + "/poll_floor"; }
+  std::string Naive() const { return tools + "/naive_loop"; }
+  // Argument k of the tool's own (0-based), `fallback` when absent, clamped
+  // to [lo, hi]: whatever is asked, a benchmark ends.
+  long Arg(size_t k, long fallback, long lo, long hi) const {
+    return std::clamp(k < args.size() ? std::atol(args[k].c_str()) : fallback, lo, hi);
+  }
+};
+
+// Reads the options (paths made absolute, for programs started in their own
+// folders) and makes the work folder; false on an unknown option.
+inline bool ParseOptions(int argc, char** argv, ToolOptions* o) {
+  int i = 1;
+  for (; i + 1 < argc && std::strncmp(argv[i], "--", 2) == 0; i += 2) {
+    std::string key = argv[i];
+    std::string* into = key == "--door"    ? &o->door
+                        : key == "--tools" ? &o->tools
+                        : key == "--data"  ? &o->data
+                        : key == "--work"  ? &o->work
+                                           : nullptr;
+    if (!into) return false;
+    *into = argv[i + 1];
+  }
+  for (std::string* path : {&o->door, &o->tools, &o->data}) {
+    char full[PATH_MAX];
+    if (::realpath(path->c_str(), full)) *path = full;
+  }
+  o->args.assign(argv + i, argv + argc);
+  ::mkdir(o->work.c_str(), 0755);
+  return true;
+}
+
+// The start of every tool's main: its options, or its usage and exit 2.
+inline ToolOptions OptionsOrUsage(int argc, char** argv, const char* usage) {
+  ::signal(SIGPIPE, SIG_IGN);
+  ToolOptions o;
+  if (!ParseOptions(argc, argv, &o)) {
+    std::fprintf(stderr, "usage: %s [--door PATH] [--tools DIR] [--data DIR] [--work DIR] %s\n",
+                 argv[0], usage);
+    std::exit(2);
+  }
+  return o;
+}
+
+// A JSON object built field by field, printed as a tool's one line of output.
+class Json {
+ public:
+  Json& Add(const std::string& key, double v) { return Raw(key, Num(v)); }
+  Json& Add(const std::string& key, const Json& v) { return Raw(key, v.Text()); }
+  Json& Flag(const std::string& key, bool v) { return Raw(key, v ? "true" : "false"); }
+  Json& Str(const std::string& key, const std::string& v) { return Raw(key, "\"" + v + "\""); }
+  std::string Text() const { return "{" + body_ + "}"; }
+  void Print() const { std::printf("%s\n", Text().c_str()); }
+
+ private:
+  static std::string Num(double v) {
+    if (!std::isfinite(v)) return "null";  // a rate over no time at all
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.6g", v);
+    return buf;
+  }
+  Json& Raw(const std::string& key, const std::string& raw) {
+    body_ += (body_.empty() ? "\"" : ", \"") + key + "\": " + raw;
+    return *this;
+  }
+  std::string body_;
+};
 
 // The value at fraction q (0-1) of the sorted samples; 0 when there are none.
 inline double Percentile(std::vector<double> v, double q) {
@@ -46,6 +137,37 @@ inline double Percentile(std::vector<double> v, double q) {
   std::sort(v.begin(), v.end());
   size_t i = static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5);
   return v[std::min(i, v.size() - 1)];
+}
+
+// Writes all of `bytes` to the non-blocking `fd`, waiting while it is full;
+// stops early when the other side has gone.
+inline void SendAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{fd, POLLOUT, 0};
+      ::poll(&p, 1, 100);
+    } else if (!(n < 0 && errno == EINTR)) {
+      return;
+    }
+  }
+}
+
+// Appends what is waiting on the non-blocking `fd` to `into`; false once the
+// other side is gone.
+inline bool DrainInto(int fd, std::string* into) {
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      into->append(buf, static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 && errno == EAGAIN;
+  }
 }
 
 // One pseudo-terminal: the master is the caller's terminal (non-blocking);
@@ -73,32 +195,9 @@ struct Pty {
     if (slave >= 0) ::close(slave);
     master = slave = -1;
   }
-  void Send(std::string_view bytes) const {
-    while (!bytes.empty()) {
-      ssize_t n = ::write(master, bytes.data(), bytes.size());
-      if (n > 0) {
-        bytes.remove_prefix(static_cast<size_t>(n));
-      } else if (n < 0 && errno == EAGAIN) {
-        pollfd fd{master, POLLOUT, 0};
-        ::poll(&fd, 1, 100);
-      } else if (!(n < 0 && errno == EINTR)) {
-        return;
-      }
-    }
-  }
+  void Send(std::string_view bytes) const { SendAll(master, bytes); }
   // Appends what is waiting to `into`; false once the other side is gone.
-  bool Drain(std::string* into) const {
-    char buf[65536];
-    for (;;) {
-      ssize_t n = ::read(master, buf, sizeof buf);
-      if (n > 0) {
-        into->append(buf, static_cast<size_t>(n));
-        continue;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      return n < 0 && errno == EAGAIN;
-    }
-  }
+  bool Drain(std::string* into) const { return DrainInto(master, into); }
   // Waits up to `timeoutMs` for input on the master; true when some is there.
   bool WaitReadable(int timeoutMs) const {
     pollfd fd{master, POLLIN, 0};
@@ -116,6 +215,15 @@ struct Pty {
     return true;
   }
 };
+
+// Reads whatever the other side sends for `ms` milliseconds into `into`.
+inline void Quiet(const Pty& pty, int ms, std::string* into) {
+  int64_t end = NowNs() + static_cast<int64_t>(ms) * 1000000;
+  while (NowNs() < end) {
+    pty.WaitReadable(static_cast<int>(std::max<int64_t>(1, (end - NowNs()) / 1000000)));
+    pty.Drain(into);
+  }
+}
 
 // Puts a tty into raw mode (for the reference programs; the door does its own).
 inline void MakeRaw(int fd) {
@@ -282,6 +390,7 @@ struct ProcSample {
   bool ok = false;
   int64_t cpuNs = 0;  // time on a CPU (schedstat, nanoseconds)
   int64_t ticks = 0;  // utime + stime (stat, clock ticks)
+  int64_t minorFaults = 0;
   int64_t voluntary = 0, nonvoluntary = 0;
   int64_t hwmKb = 0, rssKb = 0, anonKb = 0, fileKb = 0;
   int64_t privateKb = 0, pssKb = 0;  // smaps_rollup, when asked for
@@ -306,6 +415,7 @@ inline ProcSample Sample(pid_t pid, bool withSmaps = false) {
   while (fields >> f) v.push_back(f);
   if (v.size() < 13) return s;
   s.ticks = std::atoll(v[11].c_str()) + std::atoll(v[12].c_str());  // fields 14 and 15
+  s.minorFaults = std::atoll(v[7].c_str());                         // field 10
   s.cpuNs = std::atoll(ReadFile(base + "schedstat").c_str());
   std::string status = ReadFile(base + "status");
   s.voluntary = StatusField(status, "voluntary_ctxt_switches:");
@@ -329,6 +439,7 @@ struct Ended {
   int status = 0;
   double cpuSeconds = 0;
   int64_t maxRssKb = 0;
+  int64_t minorFaults = 0;
 };
 
 inline void Record(int status, const rusage& ru, Ended* e) {
@@ -337,6 +448,7 @@ inline void Record(int status, const rusage& ru, Ended* e) {
   e->cpuSeconds = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
                   static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
   e->maxRssKb = ru.ru_maxrss;
+  e->minorFaults = ru.ru_minflt;
 }
 
 // True (and *e filled in) when the process has ended; never waits.
@@ -363,6 +475,24 @@ inline Ended Reap(pid_t pid, int timeoutMs) {
     ::usleep(2000);
   }
   return e;
+}
+
+// Waits up to `timeoutMs` for the process to end, seen the moment it does
+// through a pidfd (not by polling its state), and returns the monotonic time
+// it was seen at; -1, with the process killed and reaped, when it did not end.
+inline int64_t WaitForEnd(pid_t pid, int timeoutMs, Ended* e) {
+  int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd < 0) Die("pidfd_open");
+  pollfd p{pidfd, POLLIN, 0};
+  int ready = ::poll(&p, 1, timeoutMs);
+  int64_t at = NowNs();
+  ::close(pidfd);
+  if (ready <= 0) {
+    *e = Reap(pid, 0);
+    return -1;
+  }
+  *e = Reap(pid, 1000);
+  return at;
 }
 
 // The drop file after the call: 52 lines, written back (newer than the hour-old
