@@ -163,7 +163,7 @@ class Table:
     def get(self, step, build):
         return self.results.get(f"{build}:{step}")
 
-    def add(self, measure, values, floor, ratio_text="", goal="", met=None, default_met=None):
+    def add(self, measure, values, floor="", ratio_text="", goal="", met=None, default_met=None):
         """values: build -> text (missing: not measured in that build)."""
         cells = [values.get(b, "not measured") for b in BUILDS]
         mark = "" if met is None else ("yes" if met else "**no**")
@@ -432,12 +432,12 @@ def main():
         shutil.rmtree(disk, ignore_errors=True)
         shutil.rmtree(tmpfs, ignore_errors=True)
     total, steal = (a - b for a, b in zip(cpu_times(), ticks_before))
+    (tools / "bench-results.json").write_text(json.dumps(results, indent=1))
     t = Table(results)
     build_rows(t)
     text = document(t, where, time.monotonic() - start, 100.0 * steal / max(total, 1), load_start,
                     os.getloadavg()[0], revision(), skipped)
     (tools / "bench-table.md").write_text(text)
-    (tools / "bench-results.json").write_text(json.dumps(results, indent=1))
     whole = not args.quick and not only and not skipped
     if whole:
         (ROOT / "bench" / "RESULTS.md").write_text(text)
