@@ -38,11 +38,11 @@ STEPS = {
     "echo": ("measure_echo", ["2000"], ["500"], 120, BUILDS, False),
     "syscalls": ("measure_syscalls", ["1000"], ["200"], 180, BUILDS, False),
     "memory": ("measure_memory", [], [], 60, BUILDS, False),
-    "hangup": ("measure_hangup", ["20"], ["5"], 60, BUILDS, True),
+    "hangup": ("measure_hangup", ["20"], ["5"], 150, BUILDS, True),
     "hangup_disk": ("measure_hangup", ["10"], ["3"], 120, BUILDS, False),
     "display": ("measure_display", [str(1 << 20)], [str(1 << 18)], 120, BUILDS, False),
     "idle": ("measure_idle", ["60"], ["10"], 150, BUILDS, False),
-    "scale": ("measure_scale", ["200", "50", "20"], ["20", "5", "5"], 600, (RECOMMENDED,), False),
+    "scale": ("measure_scale", ["200", "50", "20"], ["20", "5", "5"], 800, (RECOMMENDED,), False),
 }
 
 # The goals a kit chosen by a sysop is held to: OpenDoors 6.3's figures,

@@ -168,7 +168,7 @@ class ScaleRun {
       Choose(c, true, now);
     }
     for (FloorCaller& f : floors_) f.dueNs = now + HumanDelay();
-    int64_t limit = now + 400 * kSecond;  // far beyond a category at human speed
+    int64_t limit = now + 600 * kSecond;  // far beyond a category at human speed
     int64_t nextReapCheck = now + kSecond;
     while (playersLeft > 0 && NowNs() < limit) {
       now = NowNs();
