@@ -73,12 +73,12 @@ struct LeagueSeason {
 
 struct LeaguePacket {
   LeaguePacketKind kind = LeaguePacketKind::kScores;
-  std::string league, from;
-  FtnAddress to;
+  std::string league = {}, from = {};
+  FtnAddress to = {};
   int64_t number = 0;
   int64_t made = 0;
-  std::vector<LeagueScore> scores;    // kScores
-  std::vector<LeagueSeason> seasons;  // kStandings: the current season, then the previous one
+  std::vector<LeagueScore> scores = {};    // kScores
+  std::vector<LeagueSeason> seasons = {};  // kStandings: the current season, then the previous one
 };
 
 // The packet's text up to (not including) its signature line.

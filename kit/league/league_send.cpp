@@ -29,13 +29,12 @@ std::string WriteState(const std::string& folder, const LeagueSendState& state) 
 LeaguePacket PacketOf(const LeagueRun& run, const LeagueSendState& state,
                       const LeagueJournal& journal) {
   const LeagueConfig& c = *run.config;
-  LeaguePacket p;
-  p.kind = LeaguePacketKind::kScores;
-  p.league = c.league;
-  p.from = c.board;
-  p.to = c.hub;
-  p.number = state.number;
-  p.made = state.made;
+  LeaguePacket p{.kind = LeaguePacketKind::kScores,
+                 .league = c.league,
+                 .from = c.board,
+                 .to = c.hub,
+                 .number = state.number,
+                 .made = state.made};
   for (const LeagueJournalEntry& e : journal.entries) {
     if (e.seq < state.first || e.seq > state.last) continue;
     const LeagueScore& s = e.score;

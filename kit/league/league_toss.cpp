@@ -222,14 +222,13 @@ struct Tosser {
   bool SendStandings(const std::vector<LeagueSeason>& seasons, const std::string& secret) {
     bool all = true;
     for (const LeagueMember& m : c.members) {
-      LeaguePacket p;
-      p.kind = LeaguePacketKind::kStandings;
-      p.league = c.league;
-      p.from = c.board;
-      p.to = m.address;
-      p.number = table.standingsNumber;
-      p.made = run.now;
-      p.seasons = seasons;
+      LeaguePacket p{.kind = LeaguePacketKind::kStandings,
+                     .league = c.league,
+                     .from = c.board,
+                     .to = m.address,
+                     .number = table.standingsNumber,
+                     .made = run.now,
+                     .seasons = seasons};
       BsoNode node = BsoNodeOf(c.outbound, c.address.zone, m.address);
       std::string path = node.folder + "/" + LeaguePacketFileName(c.board, p.number, m.board);
       BsoBusy busy(node.BusyFlag());
