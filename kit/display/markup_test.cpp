@@ -76,6 +76,10 @@ TEST(ConvertMarkup, Table) {
       {"blink, dark base", "x", 4, 1, false, Seq("[5;31;40m") + "x", "x"},
       {"blinking pair", "%{Y{", 15, 0, false,
        W + R + Seq("[1;33;40m") + Seq("[5;33;40m") + "Y" + R + W, "Y"},
+      {"blinking dark pair", "%*^b^", 15, 0, false, W + R + Seq("[5;31;40m") + "b" + R + W, "b"},
+      {"star then percent", "*%|m|", 15, 0, false, W + R + Seq("[5;35;40m") + "m" + R + W, "m"},
+      {"the prefixed code opens the pair its twin closes", "5*~ ~a~", 15, 0, false,
+       W + "5" + R + Seq("[0;34;40m") + " " + R + W + "a~", "5 a"},
       {"raw keeps pairs, plain still loses prefixes", "~x~ *~", 15, 0, true, W + "~x~ *~", "~x~ "},
   };
   CallState c = Color(true);
@@ -92,17 +96,37 @@ TEST(ConvertMarkup, ColorOffMakesEverySequenceWhite) {
   const std::string W = Seq("[1;37;40m");
   EXPECT_EQ(t.colored, W + "a " + R + W + "b" + R + W);
   EXPECT_EQ(t.plain, "a b");
+
+  // Blinking, white turns "5" in place for a dark colour and is doubled for a bright one.
+  t = ConvertMarkup(Color(false), "%^b^", 4, 3, 1, false);
+  const std::string B = Seq("[5;37;40m");
+  EXPECT_EQ(t.colored, B + R + W + B + "b" + R + B);
+  EXPECT_EQ(t.plain, "b");
 }
 
 TEST(StripPrefixes, RemovesPrefixWithCode) {
   struct Case {
     const char* in;
     const char* out;
-  } cases[] = {{"*~a~", "a~"}, {"%*^b^", "b^"}, {"*%{c{", "c{"}, {"a*b%c", "a*b%c"}, {"**~", "*"}};
+    size_t start = 1;
+  } cases[] = {
+      {"*~a~", "a~"},
+      {"%*^b^", "b^"},
+      {"*%{c{", "c{"},
+      {"a*b%c", "a*b%c"},
+      {"**~", "*"},
+      // After a removal the scan looks once more at the same place, never back.
+      {"%*~*^x", "x"},
+      {"*~*~", "*~"},
+      {"%**~", "%*"},
+      // From a later position on only.
+      {"*~a*~b", "*~ab", 3},
+      {"*~", "*~", 5},
+  };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.in);
     std::string s = k.in;
-    StripPrefixes(s, 1);
+    StripPrefixes(s, k.start);
     EXPECT_EQ(s, k.out);
   }
 }
