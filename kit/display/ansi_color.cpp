@@ -1,5 +1,8 @@
 #include "kit/display/ansi_color.h"
 
+#include <array>
+#include <string_view>
+
 #include "kit/dropfiles/call_state.h"
 
 namespace vantrel {
@@ -7,11 +10,32 @@ namespace {
 
 // PC colour order (black, blue, green, cyan, red, magenta, brown, grey) in
 // ANSI's order of colour digits.
-const char* const kForeground[16] = {
+constexpr const char* kForeground[16] = {
     "[0;30;", "[0;34;", "[0;32;", "[0;36;", "[0;31;", "[0;35;", "[0;33;", "[0;37;",
     "[1;30;", "[1;34;", "[1;32;", "[1;36;", "[1;31;", "[1;35;", "[1;33;", "[1;37;",
 };
-const char* const kBackground[8] = {"40m", "44m", "42m", "46m", "41m", "45m", "43m", "47m"};
+constexpr const char* kBackground[8] = {"40m", "44m", "42m", "46m", "41m", "45m", "43m", "47m"};
+
+// Every whole sequence, ESC plus a foreground part (6 characters) plus a
+// background part (3), each stored after a reset: markup resets before
+// every colour it opens and appends the two in one piece.
+constexpr std::string_view kReset = "\x1b[0m";
+using ResetAndSequence = std::array<char, 14>;
+constexpr auto kSequences = [] {
+  std::array<std::array<ResetAndSequence, 8>, 16> table{};
+  for (int f = 0; f < 16; ++f) {
+    for (int b = 0; b < 8; ++b) {
+      ResetAndSequence& seq = table[f][b];
+      for (int i = 0; i < 4; ++i) seq[i] = kReset[i];
+      seq[4] = '\x1b';
+      for (int i = 0; i < 6; ++i) seq[5 + i] = kForeground[f][i];
+      for (int i = 0; i < 3; ++i) seq[11 + i] = kBackground[b][i];
+    }
+  }
+  return table;
+}();
+
+constexpr std::string_view kResetAndWhiteOnBlack = "\x1b[0m\x1b[1;37;40m";
 
 }  // namespace
 
@@ -22,15 +46,15 @@ AnsiColorParts AnsiColor(const CallState& call, int fg, int bg) {
   return {std::string("\x1b") + f, b};
 }
 
+std::string_view ResetAndAnsiColorSeq(const CallState& call, int fg, int bg) {
+  if (!call.colorGraphics) return kResetAndWhiteOnBlack;
+  const ResetAndSequence& seq =
+      kSequences[fg >= 0 && fg <= 15 ? fg : 15][bg >= 1 && bg <= 7 ? bg : 0];
+  return {seq.data(), seq.size()};
+}
+
 void AppendAnsiColorSeq(std::string& out, const CallState& call, int fg, int bg) {
-  if (!call.colorGraphics) {
-    out += "\x1b[1;37;40m";
-    return;
-  }
-  // Every foreground part is 6 characters and every background part 3.
-  out += '\x1b';
-  out.append(fg >= 0 && fg <= 15 ? kForeground[fg] : kForeground[15], 6);
-  out.append(bg >= 1 && bg <= 7 ? kBackground[bg] : kBackground[0], 3);
+  out.append(ResetAndAnsiColorSeq(call, fg, bg).substr(kReset.size()));
 }
 
 std::string AnsiColorSeq(const CallState& call, int fg, int bg) {

@@ -2,6 +2,7 @@
 // PC colour numbers to ANSI select-graphic-rendition sequences.
 
 #include <string>
+#include <string_view>
 
 #include "kit/platform/colors.h"
 
@@ -21,5 +22,7 @@ AnsiColorParts AnsiColor(const CallState& call, int fg, int bg);
 std::string AnsiColorSeq(const CallState& call, int fg, int bg);
 // Appends that sequence to `out` (for output built in one buffer).
 void AppendAnsiColorSeq(std::string& out, const CallState& call, int fg, int bg);
+// The reset "ESC [0m" followed by that sequence, 14 characters in one piece.
+std::string_view ResetAndAnsiColorSeq(const CallState& call, int fg, int bg);
 
 }  // namespace vantrel

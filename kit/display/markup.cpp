@@ -60,17 +60,29 @@ void BlinkMark(std::string& s, int c) {
   }
 }
 
+namespace {
+
+bool IsPrefixChar(char c) {
+  return c == '*' || c == '%';
+}
+
+}  // namespace
+
 void StripPrefixes(std::string& text, size_t start) {
-  size_t limit = text.size();
-  for (size_t q = start; q <= limit; ++q) {
-    size_t i = q - 1;  // 0-based index of position q
-    if (i + 2 < text.size() &&
-        ((text[i] == '%' && text[i + 1] == '*') || (text[i] == '*' && text[i + 1] == '%')) &&
-        IsMarkupCode(text[i + 2]))
-      text.erase(i, 3);
-    if (i + 1 < text.size() && (text[i] == '*' || text[i] == '%') && IsMarkupCode(text[i + 1]))
-      text.erase(i, 2);
+  // The text is copied onto itself without its prefixes, in one pass. At each
+  // place a two-character prefix with its code goes first, then a
+  // one-character one; the scan then moves on and never looks back.
+  size_t kept = std::min(start > 0 ? start - 1 : 0, text.size());  // text[0, kept) is final
+  size_t next = kept;  // the first character not yet looked at
+  auto codeAt = [&](size_t i) { return i < text.size() && IsMarkupCode(text[i]); };
+  while (next < text.size()) {
+    if (next + 1 < text.size() && IsPrefixChar(text[next]) && IsPrefixChar(text[next + 1]) &&
+        text[next] != text[next + 1] && codeAt(next + 2))
+      next += 3;
+    if (next < text.size() && IsPrefixChar(text[next]) && codeAt(next + 1)) next += 2;
+    if (next < text.size()) text[kept++] = text[next++];
   }
+  text.resize(kept);
 }
 
 namespace {
@@ -93,6 +105,35 @@ Prefix PrefixOf(char before, char beforeThat) {
   return {};
 }
 
+// Appends the colour sequence of colour k on bg, blinking as BlinkMark
+// makes it: a dark colour in place, a bright one with a blinking copy. With
+// `reset` a reset goes first, in the same piece.
+void AppendColor(std::string& s, const CallState& call, int k, int bg, bool blinks, bool reset) {
+  std::string_view seq = ResetAndAnsiColorSeq(call, k, bg);
+  s.append(reset ? seq : seq.substr(kReset.size()));
+  size_t at = s.size() - kSeqLength;  // where the colour sequence starts
+  if (!blinks) return;
+  if (k > 7) {
+    s.append(seq.substr(kReset.size()));
+    at += kSeqLength;
+  }
+  s[at + kIntensityDigit] = '5';
+}
+
+// The most one code character adds to the coloured text: an opening code
+// becomes a reset and a colour, two sequences long when it blinks bright; a
+// closing one becomes a reset and the base colour, which is no longer.
+constexpr size_t kMostGrowthPerCode = kReset.size() + 2 * kSeqLength - 1;
+
+// The position of the first code character at or after `from`, or the
+// text's size: the loop over every byte of the text (std::find_if, which
+// libstdc++ unrolls, measured faster here than a plain while loop).
+size_t NextCode(std::string_view text, size_t from) {
+  auto code =
+      std::find_if(text.begin() + from, text.end(), [](char c) { return CodeIndex(c) >= 0; });
+  return static_cast<size_t>(code - text.begin());
+}
+
 // The coloured text: one pass over the text. A code character opens a pair
 // when the same character comes again later; the first later one closes it.
 // The scan goes on right after the opening code, so pairs may nest or
@@ -105,12 +146,14 @@ Prefix PrefixOf(char before, char beforeThat) {
 // With no "*" or "%" in the text, the codes the scan replaces are exactly
 // those the plain text loses, so the scan also builds the plain text when
 // given one (`plain` may be null).
-std::string ColorPairs(const CallState& call, std::string_view text, const std::string& base,
-                       int bg, std::string* plain, PairCounts& pairs) {
+std::string ColorPairs(const CallState& call, std::string_view text, std::string_view base, int bg,
+                       std::string* plain, PairCounts& pairs) {
   std::string s;
-  // Room for a few pairs, each two resets and two colours longer.
-  s.reserve(base.size() + text.size() + 8 * 28);
-  s = base;
+  // Room for eight pairs; a text with more grows the string as usual.
+  s.reserve(base.size() + text.size() + 16 * kMostGrowthPerCode);
+  s.append(base);
+  std::string close(kReset);
+  close.append(base);
   if (plain) plain->reserve(text.size());
 
   constexpr size_t kNone = std::string_view::npos;
@@ -130,14 +173,12 @@ std::string ColorPairs(const CallState& call, std::string_view text, const std::
     from = at + 1;
     lastReplaced = at;
   };
-  for (size_t x = 0; x < text.size(); ++x) {
+  for (size_t x = NextCode(text, 0); x < text.size(); x = NextCode(text, x + 1)) {
     int code = CodeIndex(text[x]);
-    if (code < 0) continue;
     if (twinOf[code] == x) {
       twinOf[code] = kNone;
       copyUpTo(x, 0);
-      s += kReset;
-      s += base;
+      s += close;
       continue;
     }
     size_t twin = text.find(text[x], x + 1);
@@ -146,38 +187,21 @@ std::string ColorPairs(const CallState& call, std::string_view text, const std::
     ++pairs[code];
 
     char b1 = before(x);
-    Prefix prefix = PrefixOf(b1, b1 == '*' || b1 == '%' ? before(x - 1) : 'm');
+    Prefix prefix = PrefixOf(b1, IsPrefixChar(b1) ? before(x - 1) : 'm');
     int k = CodeColor(text[x]) - (prefix.dim ? 8 : 0);
     copyUpTo(x, prefix.length);
-    s += kReset;
-    if (prefix.blinks) {
-      std::string open = AnsiColorSeq(call, k, bg);
-      BlinkMark(open, k);
-      s += open;
-    } else {
-      AppendAnsiColorSeq(s, call, k, bg);
-    }
+    AppendColor(s, call, k, bg, prefix.blinks, true);
   }
   s.append(text.substr(from));
   if (plain) plain->append(text.substr(from));
   return s;
 }
 
-// The text with its prefixes stripped, from the first "*" or "%" on.
-std::string WithoutPrefixes(std::string_view text) {
-  std::string plain(text);
-  size_t star = text.find('*'), pct = text.find('%');
-  size_t start = 1;
-  if (star != std::string_view::npos && pct != std::string_view::npos)
-    start = std::min(star, pct) + 1;
-  StripPrefixes(plain, start);
-  return plain;
-}
-
 // The plain text of a text with prefixes: the prefixes go first, then the
 // first two code characters of each pair the scan counted.
 std::string PlainWithoutPairs(std::string_view text, const PairCounts& pairs) {
-  std::string plain = WithoutPrefixes(text);
+  std::string plain(text);
+  StripPrefixes(plain, 1);
   PairCounts toRemove;
   for (int c = 0; c < kCodeCount; ++c) toRemove[c] = 2 * pairs[c];
   size_t kept = 0;
@@ -193,33 +217,26 @@ std::string PlainWithoutPairs(std::string_view text, const PairCounts& pairs) {
   return plain;
 }
 
-// Text with code characters to pair: out.colored holds the base colour.
-void ConvertPairs(const CallState& call, std::string_view text, int bg, bool prefixes,
-                  ConvertedText& out) {
-  std::string base;
-  base.swap(out.colored);
-  PairCounts pairs{};
-  out.colored = ColorPairs(call, text, base, bg, prefixes ? nullptr : &out.plain, pairs);
-  if (prefixes) out.plain = PlainWithoutPairs(text, pairs);
-}
-
 }  // namespace
 
 ConvertedText ConvertMarkup(const CallState& call, std::string_view text, int fg, int bg, int blink,
                             bool raw) {
   ConvertedText out;
-  AppendAnsiColorSeq(out.colored, call, fg, bg);
-  if (blink) BlinkMark(out.colored, fg);
+  AppendColor(out.colored, call, fg, bg, blink != 0, false);
   bool prefixes =
       text.find('*') != std::string_view::npos || text.find('%') != std::string_view::npos;
   // Raw text shows its code characters as typed, and text with none (a typed
   // key's echo) has no pair to scan: either is itself after the base colour.
-  if (raw || std::none_of(text.begin(), text.end(), [](char c) { return CodeIndex(c) >= 0; })) {
-    out.plain = prefixes ? WithoutPrefixes(text) : std::string(text);
+  if (raw || NextCode(text, 0) == text.size()) {
+    out.plain = std::string(text);
+    if (prefixes) StripPrefixes(out.plain, 1);
     out.colored.append(text);
     return out;
   }
-  ConvertPairs(call, text, bg, prefixes, out);
+  // out.colored holds the base colour until the coloured text replaces it.
+  PairCounts pairs{};
+  out.colored = ColorPairs(call, text, out.colored, bg, prefixes ? nullptr : &out.plain, pairs);
+  if (prefixes) out.plain = PlainWithoutPairs(text, pairs);
   return out;
 }
 
