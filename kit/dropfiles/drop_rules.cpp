@@ -172,7 +172,8 @@ std::string DropWriter::Text() const {
 }
 
 MaybeFailure DropWriter::Commit(const std::string& path, int location) const {
-  if (int err = ReplaceFile(ResolvePath(path), Text()))
+  // The call's start removed what a killed write-back left beside the file.
+  if (int err = ReplaceFile(ResolvePath(path), Text(), {}, Leftovers::kRemovedBefore))
     return FailureFromErrno(err, path, location);
   return std::nullopt;
 }

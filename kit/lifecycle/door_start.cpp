@@ -227,6 +227,12 @@ void DoorStart(Kit& kit) {
     EndBeforeCall(kit);
   }
 
+  // What a write-back killed in an earlier call left beside the drop file
+  // goes now, so that the write-back at the end, after a hang-up too, need
+  // not list the folder.
+  if (const DropFormat* format = FormatOfType(kit.call.dropFileType); format && format->write)
+    RemoveLeftovers(kit.call.dropFilePath);
+
   ClearScreen(kit, 0);
   if (kit.call.dropFileType == DropFileType::kDoor32Sys && kit.call.door32CommType != 0)
     kit.io.line.UseInheritedDescriptor(static_cast<int>(Clamp32(kit.call.door32Handle)),

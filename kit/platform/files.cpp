@@ -282,7 +282,7 @@ std::string TempPrefix(const std::string& name) {
 // left beside it: of TempName's shape, a regular file of the user these
 // rights write as, with no other link. A writer that still runs keeps its
 // own; anything else of that shape (a symlink, another user's file) stays.
-void RemoveLeftovers(const std::string& target, uid_t uid) {
+void RemoveLeftoversOf(const std::string& target, uid_t uid) {
   std::string folder = FolderOf(target);
   std::string name = NameOf(target);
   DIR* d = ::opendir(folder.c_str());
@@ -321,15 +321,6 @@ int FillReplacement(int fd, const std::string& content, const struct stat* old) 
   return err;
 }
 
-// A fresh temporary name for `target`: one that no entry has yet.
-std::string FreshTempName(const std::string& target, unsigned* nonce) {
-  std::string tmp;
-  do {
-    tmp = TempName(target, ::getpid(), (*nonce)++);
-  } while (Exists(tmp) && *nonce % 64 != 0);
-  return tmp;
-}
-
 // The start of every nonce: differs between writers that start at once.
 unsigned FirstNonce() {
   struct timespec ts;
@@ -337,20 +328,42 @@ unsigned FirstNonce() {
   return static_cast<unsigned>(ts.tv_nsec) ^ (static_cast<unsigned>(::getpid()) << 20);
 }
 
+// Tries names of TempName's shape for the writer beside `target` until
+// `make` gives one a file: an existing entry of that name (EEXIST) moves on
+// to the next nonce, up to 64 names; any other error ends the tries.
+template <typename Make>
+int NameTemp(const std::string& target, unsigned* nonce, std::string* tmp, Make make) {
+  const pid_t self = ::getpid();
+  int err = EEXIST;
+  for (int tries = 0; tries < 64 && err == EEXIST; ++tries) {
+    *tmp = TempName(target, self, (*nonce)++);
+    err = make(*tmp) ? 0 : errno;
+  }
+  return err;
+}
+
+// Gives the unnamed file `fd` the name `tmp`. Linking the descriptor itself
+// asks the least of the kernel; a process without the privilege that takes
+// (before Linux 6.10) is refused, and links it through /proc instead.
+bool LinkUnnamed(int fd, const std::string& tmp) {
+  if (::linkat(fd, "", AT_FDCWD, tmp.c_str(), AT_EMPTY_PATH) == 0) return true;
+  if (errno == EEXIST) return false;
+  std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 // A new file with `content` in the target's folder, renamed over the target.
 int WriteBeside(const std::string& target, const std::string& content, const struct stat* old) {
   unsigned nonce = FirstNonce();
-  std::string tmp = FreshTempName(target, &nonce);
+  std::string tmp;
   // An unnamed file first: a door killed while writing it leaves nothing.
   bool named = false;
   int fd = ::open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (fd >= 0) {
     int err = FillReplacement(fd, content, old);
-    if (err == 0) {
-      std::string self = "/proc/self/fd/" + std::to_string(fd);
-      named = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-              ::linkat(fd, "", AT_FDCWD, tmp.c_str(), AT_EMPTY_PATH) == 0;
-    }
+    if (err == 0)
+      named = NameTemp(target, &nonce, &tmp,
+                       [fd](const std::string& name) { return LinkUnnamed(fd, name); }) == 0;
     if (::close(fd) != 0 && err == 0) err = errno;
     if (err != 0) {
       if (named) ::unlink(tmp.c_str());
@@ -362,9 +375,11 @@ int WriteBeside(const std::string& target, const std::string& content, const str
     return errno;
   }
   if (!named) {
-    tmp = FreshTempName(target, &nonce);
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return errno;
+    if (int err = NameTemp(target, &nonce, &tmp, [&fd](const std::string& name) {
+          fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+          return fd >= 0;
+        }))
+      return err;
     int err = FillReplacement(fd, content, old);
     if (::close(fd) != 0 && err == 0) err = errno;
     if (err != 0) {
@@ -495,7 +510,8 @@ int ReadFile(const std::string& path, size_t limit, std::string* content) {
   return err;
 }
 
-int ReplaceFile(const std::string& path, const std::string& content, const std::string& namedBy) {
+int ReplaceFile(const std::string& path, const std::string& content, const std::string& namedBy,
+                Leftovers leftovers) {
   WriteRights rights(path, namedBy);
   if (int err = rights.Err()) return err;
   std::string target;
@@ -512,10 +528,16 @@ int ReplaceFile(const std::string& path, const std::string& content, const std::
     if ((st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
       return EACCES;
   }
-  RemoveLeftovers(target, rights.Uid());
+  if (leftovers == Leftovers::kRemove) RemoveLeftoversOf(target, rights.Uid());
   int err = WriteBeside(target, content, existed ? &st : nullptr);
   if (existed && (err == EACCES || err == EPERM)) err = RewriteInPlace(target, content, st);
   return err;
+}
+
+void RemoveLeftovers(const std::string& path) {
+  WriteRights rights(path, {});
+  std::string target;
+  if (rights.Err() == 0 && FollowLinks(path, &target) == 0) RemoveLeftoversOf(target, rights.Uid());
 }
 
 int AppendLine(const std::string& path, const std::string& line) {

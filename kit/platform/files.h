@@ -78,8 +78,17 @@ int ReadFile(const std::string& path, size_t limit, std::string* content);
 // a regular file of this user with one link, its writer's process gone).
 // `namedBy`, when given, is the file whose contents named `path` (the score
 // file for a bulletin): run as root, its owner's rights count too.
+// Leftovers::kRemovedBefore leaves the half-written copies to a caller that
+// removed them already (the drop file's go when the call starts, so that
+// the write-back after a hang-up does not list the folder).
+enum class Leftovers { kRemove, kRemovedBefore };
 int ReplaceFile(const std::string& path, const std::string& content,
-                const std::string& namedBy = {});
+                const std::string& namedBy = {}, Leftovers leftovers = Leftovers::kRemove);
+
+// Removes the half-written copies of the file at `path` (its symlinks
+// followed) that killed writers of this door left beside it, as ReplaceFile
+// does before it writes; nothing is said of a failure.
+void RemoveLeftovers(const std::string& path);
 
 // Appends the line to the file (created when missing) in one O_APPEND
 // write, without any lock, so it never waits for another process: on a

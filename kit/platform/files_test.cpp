@@ -270,33 +270,59 @@ pid_t DeadPid() {
 
 // Only what a killed writer of this door could have left goes: a file a
 // sysop named like a temporary (a date in it, a symlink of the shape, a
-// second link to a file of his) stays.
+// second link to a file of his) stays. The write removes them, or a caller
+// beforehand (the call's start, for the drop file).
 TEST_F(StrangeFilesTest, OnlyAKilledWritersOwnLeftoversGo) {
-  const pid_t dead = DeadPid();
-  const std::string leftover = NameOfPath(TempName(dir_.Path("DOOR.SYS"), dead, 0x12ab));
-  const std::string alive = NameOfPath(TempName(dir_.Path("DOOR.SYS"), ::getppid(), 1));
-  const std::string asLink = NameOfPath(TempName(dir_.Path("DOOR.SYS"), dead, 2));
-  const std::string secondLink = NameOfPath(TempName(dir_.Path("DOOR.SYS"), dead, 3));
-  const std::string othersFile = NameOfPath(TempName(dir_.Path("DOOR.SYS"), dead, 4));
-  const std::string dated = "DOOR.SYS." + std::to_string(dead) + ".12.tmp";
-  dir_.Write("DOOR.SYS", "old\r\n");
-  for (const std::string& name :
-       {leftover, alive, othersFile, dated, std::string("notes.txt"),
-        std::string("DOOR.SYS.2024.12.tmp"), NameOfPath(TempName(dir_.Path("OTHER.SYS"), dead, 5))})
-    dir_.Write(name, "half");
-  ASSERT_EQ(::symlink("notes.txt", dir_.Path(asLink).c_str()), 0);
-  ASSERT_EQ(::link(dir_.Path("notes.txt").c_str(), dir_.Path(secondLink).c_str()), 0);
-  bool root = ::geteuid() == 0;
-  if (root) {
-    ASSERT_EQ(::chown(dir_.Path(othersFile).c_str(), 12345, 12345), 0);
-  }
-  std::vector<std::string> kept = dir_.Names();
-  kept.erase(std::find(kept.begin(), kept.end(), leftover));
-  if (!root) kept.erase(std::find(kept.begin(), kept.end(), othersFile));
+  struct Way {
+    const char* name;
+    std::function<int(const std::string&)> run;
+    bool removes;
+  };
+  const Way ways[] = {
+      {"ReplaceFile", [](const std::string& p) { return ReplaceFile(p, "new\r\n"); }, true},
+      {"RemoveLeftovers",
+       [](const std::string& p) {
+         RemoveLeftovers(p);
+         return 0;
+       },
+       true},
+      {"ReplaceFile after the caller removed them",
+       [](const std::string& p) {
+         return ReplaceFile(p, "new\r\n", {}, Leftovers::kRemovedBefore);
+       },
+       false},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    ScratchFolder dir;
+    const pid_t dead = DeadPid();
+    const std::string leftover = NameOfPath(TempName(dir.Path("DOOR.SYS"), dead, 0x12ab));
+    const std::string alive = NameOfPath(TempName(dir.Path("DOOR.SYS"), ::getppid(), 1));
+    const std::string asLink = NameOfPath(TempName(dir.Path("DOOR.SYS"), dead, 2));
+    const std::string secondLink = NameOfPath(TempName(dir.Path("DOOR.SYS"), dead, 3));
+    const std::string othersFile = NameOfPath(TempName(dir.Path("DOOR.SYS"), dead, 4));
+    const std::string dated = "DOOR.SYS." + std::to_string(dead) + ".12.tmp";
+    dir.Write("DOOR.SYS", "old\r\n");
+    for (const std::string& name : {leftover, alive, othersFile, dated, std::string("notes.txt"),
+                                    std::string("DOOR.SYS.2024.12.tmp"),
+                                    NameOfPath(TempName(dir.Path("OTHER.SYS"), dead, 5))})
+      dir.Write(name, "half");
+    ASSERT_EQ(::symlink("notes.txt", dir.Path(asLink).c_str()), 0);
+    ASSERT_EQ(::link(dir.Path("notes.txt").c_str(), dir.Path(secondLink).c_str()), 0);
+    bool root = ::geteuid() == 0;
+    if (root) {
+      ASSERT_EQ(::chown(dir.Path(othersFile).c_str(), 12345, 12345), 0);
+    }
+    std::vector<std::string> kept = dir.Names();
+    if (way.removes) {
+      kept.erase(std::find(kept.begin(), kept.end(), leftover));
+      if (!root) kept.erase(std::find(kept.begin(), kept.end(), othersFile));
+    }
 
-  ASSERT_EQ(ReplaceFile(dir_.Path("DOOR.SYS"), "new\r\n"), 0);
-  EXPECT_EQ(dir_.Names(), kept) << "only the dead writer's own copy of this file goes";
-  EXPECT_EQ(dir_.Read("notes.txt"), "half");
+    ASSERT_EQ(way.run(dir.Path("DOOR.SYS")), 0);
+    EXPECT_EQ(dir.Names(), kept) << "only the dead writer's own copy of this file goes";
+    EXPECT_EQ(dir.Read("notes.txt"), "half");
+  }
 }
 
 TEST_F(StrangeFilesTest, AnotherUsersLockFileIsLockedReadOnly) {
