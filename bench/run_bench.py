@@ -38,7 +38,7 @@ STEPS = {
     "echo": ("measure_echo", ["2000"], ["500"], 120, BUILDS, False),
     "syscalls": ("measure_syscalls", ["1000"], ["200"], 180, BUILDS, False),
     "memory": ("measure_memory", [], [], 60, BUILDS, False),
-    "hangup": ("measure_hangup", ["20"], ["5"], 150, BUILDS, True),
+    "hangup": ("measure_hangup", ["40"], ["5"], 150, BUILDS, True),
     "hangup_disk": ("measure_hangup", ["10"], ["3"], 120, BUILDS, False),
     "display": ("measure_display", [str(1 << 20)], [str(1 << 18)], 120, BUILDS, False),
     "idle": ("measure_idle", ["60"], ["10"], 150, BUILDS, False),
@@ -230,8 +230,9 @@ def build_rows(t):
                 lambda r: f"{ms(r['door_ms_median'])} ({ms(r['door_ms_p90'])})",
                 lambda r: f"{ms(r['floor_ms_median'])} ({ms(r['floor_ms_p90'])})",
                 lambda r: ratio(r["door_ms_median"], r["floor_ms_median"]),
-                f"≤ 0.62 ms ({OPENDOORS}: 0.62 ms)",
-                lambda r: r["door_ms_median"] <= 0.62 and r["drop_ok"] == r["runs"])
+                f"≤ 1.48× floor ({OPENDOORS}: 0.62 ms beside its floor's 0.42 ms)",
+                lambda r: ratio(r["door_ms_median"], r["floor_ms_median"]) <= 1.48
+                and r["drop_ok"] == r["runs"])
     t.per_build("hangup_disk", "Hang-up to the end, folder on this machine's disk (the drop "
                 "file's write-back waits for it): median (p90)",
                 lambda r: f"{ms(r['door_ms_median'])} ({ms(r['door_ms_p90'])})",
@@ -361,7 +362,11 @@ def notes(t):
         out.append(
             f"- Hang-up: the door writes the drop file back (a new file, synced, renamed over the "
             f"old) before it ends; the floor writes nothing. On this machine's disk, shared with "
-            f"other work, that made the end {ms(extra)} later than on tmpfs in the median.")
+            f"other work, that made the end {ms(extra)} later than on tmpfs in the median. "
+            f"Its goal is {OPENDOORS}'s 0.62 ms as the ratio to the floor it was measured beside "
+            f"(0.42 ms), as the spawn row takes its figure: most of either time is the kernel "
+            f"waking the process and ending it, which the floor pays too and which moves with "
+            f"the machine.")
     out.append(f"- The floor is bench/tools/poll_floor.c, a plain C program built with `cc -O2` "
                f"and the C library shared: what a kit chosen by a sysop is compared with. The "
                f"goals are {OPENDOORS}'s figures, measured against such a floor independently.")
