@@ -39,6 +39,14 @@ QUICK = "@2026-03-14 10:00:00 x10"
 CRLF = "\r\n"
 OLD_MTIME = 946684800  # 2000-01-01: a drop file written back gets a newer time
 
+# The game's prompts as the caller's screen shows them (a test waits for one
+# before it types), and the user a test runs the door as when it needs one
+# without rights.
+MENU = "Select 1, 2, 3, H or Q to Quit:"
+QUESTION = "Select A, B, C, D or Q to Quit:"
+TOP_TEN = "Would you like to see the Top Ten List? [Y/n] >"
+NOBODY = 65534
+
 
 def door_sys(name="Jane Doe", minutes=60, port="COM1:", speed="38400", graphics="GR",
              extra=None):

@@ -1,13 +1,12 @@
 """Whole calls of the real door, seen from the caller's terminal. None is
 about real time, so the door runs on the quick clock."""
 
-from harness import CRLF, QUESTIONS, QUICK, Caller, centre_column, door_sys, questions
+from harness import CRLF, QUESTIONS, QUICK, TOP_TEN, Caller, centre_column, door_sys, questions
 
 MENU_PROMPT = "Select 1, 2, 3, H or Q to Quit: "
 PAGE_PROMPT = "Press <ENTER> to Continue or <E> to Exit"
 PRESS_ENTER = "Press <ENTER> to Continue"
 QUESTION_PROMPT = "Select A, B, C, D or Q to Quit: "
-TOP_TEN = "Would you like to see the Top Ten List? [Y/n] >"
 
 
 def to_menu(caller):

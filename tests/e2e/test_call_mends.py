@@ -6,10 +6,8 @@ import time
 
 import pytest
 
-from harness import QUICK, door_sys, questions, wait_until
+from harness import MENU, QUESTION, QUICK, door_sys, questions, wait_until
 
-MENU = "Select 1, 2, 3, H or Q to Quit:"
-QUESTION = "Select A, B, C, D or Q to Quit:"
 IDLE = "Keyboard timeout after 5.0 minutes . . ."
 EXPIRED = "Sorry, but your time has expired!"
 PRESS_ENTER = "Press <ENTER> to Continue"

@@ -12,12 +12,11 @@ import time
 import pytest
 
 import harness
-from harness import DATA, QUICK, connect, free_port, questions
+from harness import DATA, QUICK, TOP_TEN, connect, free_port, questions
 from test_door32 import DO, DONT, IAC, WILL, WONT, TelnetCaller
 
 MENU = "Select 1, 2, 3, H or Q to Quit: "
 QUESTION = "Select A, B, C, D or Q to Quit: "
-TOP_TEN = "Would you like to see the Top Ten List? [Y/n] >"
 AYT, TTYPE, NAWS = 246, 24, 31
 
 # The sequences terminals send, SyncTERM's among them.

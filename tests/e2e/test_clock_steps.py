@@ -12,11 +12,10 @@ import zoneinfo
 
 import pytest
 
-from harness import CRLF, FAKETIME_LIB, door_sys, questions, wait_until
+from harness import CRLF, FAKETIME_LIB, TOP_TEN, door_sys, questions, wait_until
 
 MENU_PROMPT = "Select 1, 2, 3, H or Q to Quit: "
 QUESTION_PROMPT = "Select A, B, C, D or Q to Quit: "
-TOP_TEN = "Would you like to see the Top Ten List? [Y/n] >"
 TIMEOUT = "Keyboard timeout after 5.0 minutes . . ."
 EXPIRED = "Sorry, but your time has expired!"
 UTC = datetime.timezone.utc

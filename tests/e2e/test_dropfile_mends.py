@@ -8,14 +8,11 @@ import subprocess
 
 import pytest
 
-from harness import CRLF, QUESTIONS, QUICK, QUILLORY, Door, door_sys
+from harness import CRLF, MENU, QUESTION, QUESTIONS, QUICK, QUILLORY, TOP_TEN, Door, door_sys
 from test_door32 import DO, IAC, QUESTIONS as DOOR32_QUESTIONS, WILL, Door32Door, TelnetCaller
 from test_door32 import door32_sys, telnet_connection
 from test_formats import CALLINFO, CHAIN, DORINFO, SFDOORS, TRIBBS
 
-MENU = "Select 1, 2, 3, H or Q to Quit:"
-QUESTION = "Select A, B, C, D or Q to Quit:"
-TOP_TEN = "Would you like to see the Top Ten List? [Y/n] >"
 CTRL_Z = b"\x1a"
 
 

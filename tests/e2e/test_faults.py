@@ -17,11 +17,8 @@ import time
 
 import pytest
 
-from harness import CRLF, DATA, QUICK, QUILLORY, Caller, Door, door_sys, lines_of
+from harness import CRLF, DATA, MENU, QUESTION, QUICK, QUILLORY, TOP_TEN, Caller, Door, door_sys, lines_of
 
-MENU = "Select 1, 2, 3, H or Q to Quit:"
-QUESTION = "Select A, B, C, D or Q to Quit:"
-TOP_TEN = "Would you like to see the Top Ten List? [Y/n] >"
 SHARED = ("QUILLOR.BUL", "QUILLOR.BLT", "QUILLORG.BLT")
 
 

@@ -10,7 +10,6 @@ test's own folders. The root cases are skipped when the tests do not run as
 root."""
 
 import dataclasses
-import fcntl
 import os
 import pathlib
 import shutil
@@ -18,17 +17,13 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 from typing import Callable
 
 import pytest
 
-from harness import CRLF, OLD_MTIME, QUICK, Door, door_sys, lines_of, wait_until
+from harness import (CRLF, MENU, NOBODY, OLD_MTIME, QUESTION, QUICK, TOP_TEN, Door, door_sys,
+                     lines_of, wait_until)
 
-MENU = "Select 1, 2, 3, H or Q to Quit:"
-QUESTION = "Select A, B, C, D or Q to Quit:"
-TOP_TEN = "Would you like to see the Top Ten List? [Y/n] >"
-NOBODY = 65534
 ROOT = os.geteuid() == 0
 
 ONE_QUESTION = CRLF.join([

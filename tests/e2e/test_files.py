@@ -24,13 +24,10 @@ from typing import Callable
 import pytest
 
 import harness
-from harness import CRLF, OLD_MTIME, QUICK, QUILLORY, Door, door_sys, lines_of, wait_until
+from harness import (CRLF, MENU, NOBODY, OLD_MTIME, QUESTION, QUICK, QUILLORY, TOP_TEN, Door,
+                     door_sys, lines_of, wait_until)
 from test_faults import fill, small_disk  # noqa: F401 (a fixture)
 
-MENU = "Select 1, 2, 3, H or Q to Quit:"
-QUESTION = "Select A, B, C, D or Q to Quit:"
-TOP_TEN = "Would you like to see the Top Ten List? [Y/n] >"
-NOBODY = 65534
 ROOT = os.geteuid() == 0
 
 ONE_QUESTION = CRLF.join([

@@ -6,10 +6,8 @@ import time
 
 import pytest
 
-from harness import QUICK, questions
+from harness import MENU, QUESTION, QUICK, questions
 
-MENU = "Select 1, 2, 3, H or Q to Quit:"
-QUESTION = "Select A, B, C, D or Q to Quit:"
 END_WITHIN = 2  # seconds from the end of the call to the end of the door
 
 

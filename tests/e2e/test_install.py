@@ -11,14 +11,11 @@ import subprocess
 import pytest
 
 import harness
-from harness import DATA, QUICK, Door, connect, door_sys, free_port, questions
+from harness import DATA, MENU, QUESTION, QUICK, TOP_TEN, Door, connect, door_sys, free_port, questions
 from test_door32 import ECHO, ENTER, WILL, TelnetCaller
 
 BUILD = pathlib.Path(harness.QUILLORY).resolve().parent
 SHIPPED = sorted(f.name for f in DATA.iterdir() if f.is_file() and not f.name.startswith("."))
-MENU = "Select 1, 2, 3, H or Q to Quit:"
-QUESTION = "Select A, B, C, D or Q to Quit:"
-TOP_TEN = "Would you like to see the Top Ten List? [Y/n] >"
 NODE_FILES = ["open.dat", "MENU.DAT", "1.DAT", "2.DAT", "3.DAT", "H.DAT", "HELP.DAT", "Q.DAT",
               "quest1.dat", "quest2.dat", "quest3.dat"]
 

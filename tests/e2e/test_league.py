@@ -18,12 +18,9 @@ import time
 
 import pytest
 
-from harness import (QUESTIONS, QUICK, QUILLORY, Caller, Door, door_sys, free_port, questions,
-                     wait_until)
+from harness import (MENU, QUESTION, QUESTIONS, QUICK, QUILLORY, TOP_TEN, Caller, Door, door_sys,
+                     free_port, questions, wait_until)
 
-MENU = "Select 1, 2, 3, H or Q to Quit:"
-QUESTION = "Select A, B, C, D or Q to Quit:"
-TOP_TEN = "Would you like to see the Top Ten List? [Y/n] >"
 PRESS_ENTER = "Press <ENTER> to Continue"
 # The day the calls are played (QUICK) and the league's commands run.
 LEAGUE_DAY = "@2026-03-14 12:00:00"

@@ -23,12 +23,9 @@ import tempfile
 import pytest
 
 import harness
-from harness import CRLF, DATA, QUESTIONS, QUICK, QUILLORY, Caller, Door, door_sys
+from harness import CRLF, DATA, MENU, QUESTION, QUESTIONS, QUICK, QUILLORY, TOP_TEN, Caller, Door, door_sys
 from test_door32 import TelnetCaller
 
-MENU = "Select 1, 2, 3, H or Q to Quit:"
-QUESTION = "Select A, B, C, D or Q to Quit:"
-TOP_TEN = "Would you like to see the Top Ten List? [Y/n] >"
 
 # Runs the command ("$@") with a private /dev: the real one stays reachable
 # under $1/dev for the nodes bound in, and $1/log.sock becomes /dev/log.

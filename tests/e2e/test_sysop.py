@@ -4,12 +4,11 @@ window (the sysop's terminal) with its line on the caller's pty."""
 import datetime
 import time
 
-from harness import centre_column, questions, wait_until
+from harness import TOP_TEN, centre_column, questions, wait_until
 
 MENU = "Select 1, 2, 3, H or Q to Quit: "
 PRESS_ENTER = "Press <ENTER> to Continue"
 QUESTION = "Select A, B, C, D or Q to Quit: "
-TOP_TEN = "Would you like to see the Top Ten List? [Y/n] >"
 # A clock pinned at a full minute, twice as fast: no minute turns in the
 # thirty seconds a test may take.
 PINNED = "@2026-03-14 10:00:00 x2"

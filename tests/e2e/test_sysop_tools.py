@@ -12,10 +12,8 @@ import time
 import pytest
 
 import harness
-from harness import CRLF, DATA, FAKETIME_LIB, QUICK, QUILLORY, Door, door_sys, wait_until
+from harness import CRLF, DATA, FAKETIME_LIB, MENU, QUICK, QUILLORY, TOP_TEN, Door, door_sys
 
-MENU = "Select 1, 2, 3, H or Q to Quit:"
-TOP_TEN = "Would you like to see the Top Ten List? [Y/n] >"
 PAGE_PROMPT = "Press <ENTER> to Continue or <E> to Exit"
 PRESS_ENTER = "Press <ENTER> to Continue"
 WRAPPER = DATA / "example" / "quillory.sh"

@@ -2,10 +2,8 @@
 to enlarge the window, the call goes on for the caller meanwhile, and the
 screen comes back when the window is large enough again."""
 
-from harness import QUICK, questions, wait_until
+from harness import MENU, QUESTION, QUICK, questions, wait_until
 
-MENU = "Select 1, 2, 3, H or Q to Quit:"
-QUESTION = "Select A, B, C, D or Q to Quit:"
 ENLARGE = "Enlarge the window"
 
 
